@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
 #include "graphics/signature.hpp"
@@ -24,12 +26,26 @@ Output graphics_header_json(Bytes bytes) {
 Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
   auto archive = graphics::Archive::parse(bytes);
   if (!archive) return tl::unexpected(ConvertError(std::move(archive.error())));
-  auto decoded = archive->decode_image(cls1, cls2, cls4);
+  return archive_image_png(*archive, cls1, cls2, cls4);
+}
+
+Output archive_image_png(const graphics::Archive& archive, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
+  auto decoded = archive.decode_image(cls1, cls2, cls4);
   if (!decoded) return tl::unexpected(ConvertError(ImageDecode{decoded.error().message()}));
   if (!*decoded) return tl::unexpected(ConvertError(ImageNotFound{}));
   // An image PNG cannot hold (zero width or height) throws from here; the
   // export's guard reports it.
   return (*decoded)->image.to_png((*decoded)->palette);
+}
+
+std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Archive& archive) {
+  std::vector<std::array<std::uint8_t, 3>> keys;
+  std::unordered_set<graphics::ClassKey> seen;
+  for (const auto& entry : archive.entries()) {
+    if (entry.cls3 != graphics::kKindImage) continue;
+    if (seen.insert(graphics::class_key(entry)).second) keys.push_back({entry.cls1, entry.cls2, entry.cls4});
+  }
+  return keys;
 }
 
 }  // namespace zarv::convert

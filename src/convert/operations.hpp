@@ -2,13 +2,16 @@
 // One conversion operation behind each export. Each takes the input bytes
 // (and its selection arguments) and returns the finished output or the
 // first failure; nothing partial is ever returned.
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <tl/expected.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "convert/convert_error.hpp"
+#include "graphics/archive.hpp"
 
 namespace zarv::convert {
 
@@ -31,6 +34,12 @@ Output graphics_header_json(Bytes bytes);
 // with the archive's error, "graphics image decode failed: ..." or
 // ImageNotFound (no record, no usable payload chain, no palette).
 Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4);
+// The same for an archive parsed once, for hosts that take many images out
+// of one archive.
+Output archive_image_png(const graphics::Archive& archive, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4);
+// The class numbers (cls1, cls2, cls4) of every image record, each key once,
+// in index order.
+std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Archive& archive);
 
 // The music container's short tag as bare text: "hmp", "mod",
 // "modplayer41a" or "smf".

@@ -5,59 +5,63 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 namespace zarv::cli {
 
-void report_error(std::string_view message) { std::cerr << "zarv: " << message << '\n'; }
+namespace {
 
-std::optional<std::vector<std::uint8_t>> read_input(const std::string& path) {
-  if (path == "-") {
-    std::vector<std::uint8_t> bytes;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(stdin)) {
-      report_error("cannot read standard input");
-      return std::nullopt;
+std::uint64_t stream_limit = kDefaultStreamLimit;
+
+void append_escape(std::string& out, unsigned value, const char* format) {
+  char text[8];
+  std::snprintf(text, sizeof text, format, value);
+  out += text;
+}
+
+}  // namespace
+
+void set_stream_limit(std::uint64_t bytes) { stream_limit = bytes; }
+
+std::string terminal_safe(std::string_view message) {
+  std::string out;
+  out.reserve(message.size());
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto c = static_cast<unsigned char>(message[i]);
+    const bool c1_control = c == 0xC2 && i + 1 < message.size() &&
+                            static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(message[i + 1]) <= 0x9F;
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+      append_escape(out, c, "\\x%02x");
+    } else if (c1_control) {
+      append_escape(out, static_cast<unsigned char>(message[++i]), "\\u%04x");
+    } else {
+      out += static_cast<char>(c);
     }
-    return bytes;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    report_error("cannot open " + path + ": " + std::strerror(errno));
+  return out;
+}
+
+void report_error(std::string_view message) {
+  const std::string line = "zarv: " + terminal_safe(message) + "\n";
+  std::fflush(stdout);
+  std::fputs(line.c_str(), stderr);
+}
+
+std::optional<InputBytes> read_input(const std::string& path) {
+  auto input = load_input(path, stream_limit);
+  if (!input) {
+    report_error(input.error());
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    report_error("cannot read " + path);
-    return std::nullopt;
-  }
-  return bytes;
+  return std::move(*input);
 }
 
 bool write_output(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path.empty() || path == "-") {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-      report_error("cannot write standard output");
-      return false;
-    }
-    return std::fflush(stdout) == 0;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    report_error("cannot create " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    report_error("cannot write " + path);
-    return false;
-  }
-  return true;
+  const auto written = path.empty() || path == "-" ? store_stdout(bytes) : store_file(path, bytes);
+  if (!written) report_error(written.error());
+  return written.has_value();
 }
 
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
@@ -66,10 +70,34 @@ int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
     zarv_buffer_free(buffer);
     return kExitFailed;
   }
-  const bool ok = write_output(output_path, {buffer.data, buffer.len});
-  if (ok && is_text && (output_path.empty() || output_path == "-") && isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+  const bool to_stdout = output_path.empty() || output_path == "-";
+  bool ok = write_output(output_path, {buffer.data, buffer.len});
+  if (ok && is_text && to_stdout && isatty(STDOUT_FILENO)) {
+    static constexpr std::uint8_t kNewline[] = {'\n'};
+    ok = write_output("-", kNewline);
+  }
   zarv_buffer_free(buffer);
   return ok ? kExitOk : kExitFailed;
+}
+
+std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
+
+std::string safe_file_name(std::string_view name) {
+  constexpr std::size_t kMaxLength = 120;
+  std::string out;
+  for (char c : name.substr(0, kMaxLength)) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == '_' || c == '+';
+    out += keep ? c : '_';
+  }
+  if (out.empty() || out.front() == '.') out.insert(out.begin(), '_');
+  return out;
+}
+
+std::string UniqueNames::claim(const std::string& name) {
+  std::string candidate = name;
+  for (unsigned n = 2; !taken_.insert(candidate).second; ++n) candidate = name + "-" + std::to_string(n);
+  return candidate;
 }
 
 Progress::Progress(std::string label, std::size_t total)

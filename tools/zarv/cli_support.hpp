@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "file_io.hpp"
 #include "zarv/zarv.h"
 
 namespace zarv::cli {
@@ -25,16 +27,45 @@ struct Dispatch {
   std::function<int()> action;
 };
 
-// Reads a whole file, or stdin for "-"; prints the error and returns nothing
-// when it cannot.
-std::optional<std::vector<std::uint8_t>> read_input(const std::string& path);
-// Writes bytes to a file, or to stdout when the path is empty or "-".
+// The most a stream input (standard input, a pipe, a device) may hold;
+// set by the --max-input option.
+void set_stream_limit(std::uint64_t bytes);
+
+// Reads a whole file, or stdin for "-" (see file_io.hpp); prints the error
+// and returns nothing when it cannot.
+std::optional<InputBytes> read_input(const std::string& path);
+// Writes bytes to a file (complete or not at all), or to stdout when the
+// path is empty or "-"; prints the error and returns false when it cannot.
 bool write_output(const std::string& path, std::span<const std::uint8_t> bytes);
-// Prints "zarv: <message>" on stderr.
+// Prints "zarv: <message>" on stderr, with control characters shown as
+// escapes: messages quote the input, and the input must not drive the
+// terminal.
 void report_error(std::string_view message);
+// The message as report_error shows it: control characters other than the
+// line breaks of multi-line messages become \xNN.
+std::string terminal_safe(std::string_view message);
 // Consumes a result buffer: writes its bytes (adding a newline after text
 // written to a terminal) or reports its error. Returns the exit status.
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
+
+// An input's name in messages: the path as given, or "standard input".
+std::string display_name(const std::string& input);
+
+// `name` made safe as one path component inside an output folder: only
+// letters, digits, '.', '-', '_' and '+' are kept (others become '_'), it
+// never starts with '.', so "..", "." and hidden names cannot arise, and it
+// is never empty or longer than 120 bytes.
+std::string safe_file_name(std::string_view name);
+
+// Hands out distinct names within one output folder: the second "graphics"
+// becomes "graphics-2", and so on.
+class UniqueNames {
+ public:
+  std::string claim(const std::string& name);
+
+ private:
+  std::set<std::string> taken_;
+};
 
 // A one-line progress bar on stderr, drawn only when stderr is a terminal.
 class Progress {

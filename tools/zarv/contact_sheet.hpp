@@ -4,9 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "graphics_index.hpp"
 
 namespace zarv::cli {
+
+// The class numbers that select one image.
+struct ImageKey {
+  std::uint8_t cls1 = 0;
+  std::uint8_t cls2 = 0;
+  std::uint8_t cls4 = 0;
+};
 
 struct SheetImage {
   ImageKey key;

@@ -11,7 +11,8 @@
 
 #include "cli_support.hpp"
 #include "contact_sheet.hpp"
-#include "graphics_index.hpp"
+#include "codec/internal_fault.hpp"
+#include "convert/operations.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -71,11 +72,24 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::uint8_t* png, std::s
   return {be32(16), be32(20)};
 }
 
+// One image as PNG, or the reason it failed in the library's words. A
+// broken invariant stops only this image, as the export's guard would.
+tl::expected<codec::ByteBuffer, std::string> image_png(const graphics::Archive& archive, const ImageKey& key) {
+  try {
+    auto png = convert::archive_image_png(archive, key.cls1, key.cls2, key.cls4);
+    if (!png) return tl::unexpected(png.error().message());
+    return std::move(*png);
+  } catch (const InternalFault&) {
+    return tl::unexpected(std::string("panic: internal error while processing input"));
+  }
+}
+
 // Decodes every image record of one archive into `dir`, one PNG per record,
-// named by its class numbers. Images that fail are reported, not fatal.
-ArchiveSheet extract_archive(const std::string& input, const fs::path& dir) {
+// named by its class numbers. The archive is parsed once; images that fail
+// are reported, not fatal.
+ArchiveSheet extract_archive(const std::string& input, const std::string& display, const fs::path& dir) {
   ArchiveSheet sheet;
-  sheet.name = input == "-" ? "standard input" : fs::path(input).filename().string();
+  sheet.name = display;
   auto bytes = read_input(input);
   if (!bytes) {
     // read_input has said why on stderr already.
@@ -83,12 +97,9 @@ ArchiveSheet extract_archive(const std::string& input, const fs::path& dir) {
     sheet.problem_reported = true;
     return sheet;
   }
-  const ImageListing listing = list_image_records(*bytes);
-  if (!listing.problem.empty()) {
-    // Let the library say what is wrong with the file, in its own words.
-    ZarvBuffer probe = zarv_graphics_decode_png(bytes->data(), bytes->size(), 0, 0, 0);
-    sheet.problem = probe.error != nullptr ? probe.error : listing.problem;
-    zarv_buffer_free(probe);
+  auto archive = graphics::Archive::parse(bytes->span());
+  if (!archive) {
+    sheet.problem = archive.error().message();
     return sheet;
   }
   std::error_code ec;
@@ -97,22 +108,23 @@ ArchiveSheet extract_archive(const std::string& input, const fs::path& dir) {
     sheet.problem = "cannot create " + dir.string() + ": " + ec.message();
     return sheet;
   }
-  Progress progress("extracting " + sheet.name, listing.images.size());
+  const auto keys = convert::archive_image_keys(*archive);
+  Progress progress("extracting " + sheet.name, keys.size());
   std::size_t done = 0;
-  for (const ImageKey& key : listing.images) {
-    ZarvBuffer png = zarv_graphics_decode_png(bytes->data(), bytes->size(), key.cls1, key.cls2, key.cls4);
-    if (png.error != nullptr) {
-      sheet.failed.push_back({key, png.error});
+  for (const auto& [cls1, cls2, cls4] : keys) {
+    const ImageKey key{cls1, cls2, cls4};
+    auto png = image_png(*archive, key);
+    if (!png) {
+      sheet.failed.push_back({key, png.error()});
     } else {
       const fs::path file = dir / png_name(key);
-      if (write_output(file.string(), {png.data, png.len})) {
-        const auto [width, height] = png_size(png.data, png.len);
+      if (write_output(file.string(), *png)) {
+        const auto [width, height] = png_size(png->data(), png->size());
         sheet.images.push_back({key, file, width, height});
       } else {
         sheet.failed.push_back({key, "cannot write " + file.string()});
       }
     }
-    zarv_buffer_free(png);
     progress.advance(++done);
   }
   return sheet;
@@ -148,7 +160,7 @@ struct ExtractArgs {
 };
 
 int run_extract(const ExtractArgs& args) {
-  const ArchiveSheet sheet = extract_archive(args.input, args.dir);
+  const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir);
   return report(sheet, args.dir) ? kExitOk : kExitFailed;
 }
 
@@ -160,10 +172,13 @@ struct SheetArgs {
 int run_contact_sheet(const SheetArgs& args) {
   std::vector<ArchiveSheet> sheets;
   bool all_ok = true;
+  // Each archive gets its own folder inside DIR, named after the file but
+  // never able to leave DIR, and never shared by two archives of one name.
+  UniqueNames folders;
   for (const auto& input : args.inputs) {
     const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
-    const fs::path dir = fs::path(args.dir) / stem;
-    sheets.push_back(extract_archive(input, dir));
+    const fs::path dir = fs::path(args.dir) / folders.claim(safe_file_name(stem));
+    sheets.push_back(extract_archive(input, display_name(input), dir));
     all_ok = report(sheets.back(), dir) && all_ok;
   }
   const fs::path page = fs::path(args.dir) / "index.html";

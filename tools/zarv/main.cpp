@@ -1,12 +1,23 @@
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli_support.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Runs the command line; anything thrown reaches main's handlers.
+int run(int argc, char** argv) {
   CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game"};
   app.set_version_flag("--version", std::string(zarv_version()));
   app.require_subcommand(1);
   app.fallthrough();
+
+  std::uint64_t max_input = zarv::cli::kDefaultStreamLimit;
+  app.add_option("--max-input", max_input,
+                 "Most bytes read from standard input, a pipe or a device (suffixes K, M, G; default 1G)")
+      ->transform(CLI::AsSizeValue(false));
 
   zarv::cli::Dispatch dispatch;
   zarv::cli::add_dungeon_commands(app, dispatch);
@@ -20,9 +31,35 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? zarv::cli::kExitOk : zarv::cli::kExitUsage;
   }
+  zarv::cli::set_stream_limit(max_input);
   if (!dispatch.action) {
     std::cerr << app.help();
     return zarv::cli::kExitUsage;
   }
   return dispatch.action();
+}
+
+// Listings printed with stdio are flushed here, so that a full disk or a
+// closed pipe behind them is reported rather than lost at exit.
+int flush_stdout(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("zarv: cannot write standard output\n", stderr);
+    return zarv::cli::kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return flush_stdout(run(argc, argv));
+  } catch (const std::bad_alloc&) {
+    std::fputs("zarv: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    zarv::cli::report_error(std::string("internal error: ") + e.what());
+  } catch (...) {
+    zarv::cli::report_error("internal error");
+  }
+  return zarv::cli::kExitFailed;
 }

@@ -1,0 +1,175 @@
+"""The zarv command as a user runs it: exit statuses, messages, and the files
+it leaves behind when reading or writing goes wrong.
+
+Run by CTest with ZARV (the command) and ZARV_SAMPLES (the sample generator)
+in the environment."""
+
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+ZARV = os.environ["ZARV"]
+SAMPLES = os.environ["ZARV_SAMPLES"]
+
+
+def run(*args, stdin=None, stdout=subprocess.PIPE, limit_file_size=None, cwd=None):
+    """Runs zarv and returns (status, stdout bytes, stderr text)."""
+
+    def limit():
+        if limit_file_size is not None:
+            # Writes past the limit fail with EFBIG instead of killing us,
+            # which is how a full disk looks to the command.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+
+    proc = subprocess.Popen([ZARV, *map(str, args)], stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                            stdout=stdout, stderr=subprocess.PIPE, preexec_fn=limit, cwd=cwd)
+    out, err = proc.communicate()
+    return proc.returncode, out or b"", err.decode("utf-8", "replace")
+
+
+def peak_rss_kib(*args):
+    """Peak resident memory of one zarv run, in KiB, and its status."""
+    pid = os.fork()
+    if pid == 0:  # pragma: no cover - child
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
+        os.execv(ZARV, [ZARV, *map(str, args)])
+    _, status, usage = os.wait4(pid, 0)
+    return usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+
+
+class CommandTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.samples = Path(cls.tmp.name) / "samples"
+        subprocess.run([SAMPLES, cls.samples], check=True, stdout=subprocess.DEVNULL)
+        cls.dungeon = next(cls.samples.glob("dungeon*.dat"))
+        cls.archive = cls.samples / "graphics-v4-le.dat"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(dir=self.tmp.name))
+
+    def leftovers(self, folder):
+        return [p.name for p in Path(folder).rglob(".*zarv-*")]
+
+
+class WritingOutput(CommandTest):
+    def test_a_failed_write_keeps_the_old_file_and_fails(self):
+        target = self.work / "dungeon.json"
+        target.write_text("old contents")
+        status, _, err = run("dungeon", "to-json", self.dungeon, "-o", target, limit_file_size=4096)
+        self.assertEqual(status, 1)
+        self.assertIn(f"zarv: cannot write {target}", err)
+        self.assertEqual(target.read_text(), "old contents")
+        self.assertEqual(self.leftovers(self.work), [])
+
+    def test_a_full_device_is_reported(self):
+        status, _, err = run("dungeon", "to-json", self.dungeon, "-o", "/dev/full")
+        self.assertEqual(status, 1)
+        self.assertIn("zarv: cannot write /dev/full", err)
+
+    def test_a_full_standard_output_is_reported(self):
+        with open("/dev/full", "wb") as full:
+            status, _, err = run("dungeon", "to-json", self.dungeon, stdout=full)
+        self.assertEqual(status, 1)
+        self.assertIn("zarv: cannot write standard output", err)
+
+    def test_a_complete_write_replaces_the_file_and_keeps_its_mode(self):
+        target = self.work / "dungeon.json"
+        target.write_text("old contents")
+        target.chmod(0o640)
+        status, _, err = run("dungeon", "to-json", self.dungeon, "-o", target)
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(target.read_text().startswith("{"))
+        self.assertEqual(target.stat().st_mode & 0o777, 0o640)
+        self.assertEqual(self.leftovers(self.work), [])
+
+    def test_batch_commands_report_each_failed_file(self):
+        for command in (["graphics", "extract", self.archive, "-d", self.work / "x"],
+                        ["graphics", "contact-sheet", self.archive, "-d", self.work / "s"],
+                        ["dungeon", "draw", self.dungeon, "-o", self.work / "d"]):
+            with self.subTest(command=command[:2]):
+                status, _, err = run(*command, limit_file_size=64)
+                self.assertEqual(status, 1)
+                self.assertIn("cannot write", err)
+                self.assertEqual(self.leftovers(self.work), [])
+
+
+class ReadingInput(CommandTest):
+    def test_a_directory_is_refused(self):
+        status, _, err = run("dungeon", "to-json", self.work)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {self.work}: is a directory, not a file\n")
+
+    def test_an_endless_device_stops_at_the_limit(self):
+        status, _, err = run("--max-input", "1M", "music", "detect", "/dev/zero")
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "zarv: /dev/zero: more than 1048576 bytes from a stream; "
+                              "raise --max-input to read more\n")
+
+    def test_standard_input_is_read(self):
+        with open(self.dungeon, "rb") as f:
+            status, out, err = run("dungeon", "to-json", "-", stdin=f)
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.startswith(b"{"))
+
+    def test_a_sparse_file_costs_no_memory_to_reject(self):
+        sparse = self.work / "sparse.dat"
+        with open(sparse, "wb") as f:
+            f.truncate(2 << 30)
+        rss, status = peak_rss_kib("graphics", "header", sparse)
+        self.assertEqual(status, 1)
+        self.assertLess(rss, 100 * 1024)
+
+
+class OutputPaths(CommandTest):
+    def test_a_dot_dot_stem_stays_inside_the_folder(self):
+        (self.work / "traversal").mkdir()
+        archive = self.work / "traversal" / "...dat"
+        archive.write_bytes(self.archive.read_bytes())
+        (self.work / "sheet").mkdir()
+        status, _, err = run("graphics", "contact-sheet", "-d", self.work / "sheet", archive)
+        self.assertEqual((status, err), (0, ""))
+        outside = [p for p in self.work.iterdir() if p.name not in ("traversal", "sheet")]
+        self.assertEqual(outside, [])
+        self.assertTrue(list((self.work / "sheet").glob("*/*.png")))
+
+    def test_archives_of_one_name_get_their_own_folders(self):
+        for release in ("dos", "mac"):
+            (self.work / release).mkdir()
+            (self.work / release / "graphics.dat").write_bytes(self.archive.read_bytes())
+        status, _, err = run("graphics", "contact-sheet", "-d", self.work / "sheet",
+                                self.work / "dos" / "graphics.dat", self.work / "mac" / "graphics.dat")
+        self.assertEqual((status, err), (0, ""))
+        folders = sorted(p.name for p in (self.work / "sheet").iterdir() if p.is_dir())
+        self.assertEqual(folders, ["graphics", "graphics-2"])
+        counts = [len(list((self.work / "sheet" / f).glob("*.png"))) for f in folders]
+        self.assertEqual(counts[0], counts[1])
+        self.assertGreater(counts[0], 0)
+
+
+class TerminalMessages(CommandTest):
+    def test_control_characters_from_the_input_are_escaped(self):
+        document = self.work / "hostile.json"
+        document.write_bytes(b'{"byte_order": "\\u001b]0;pwned\\u0007\\u001b[2J"}')
+        status, _, err = run("dungeon", "from-json", document, "-o", self.work / "out.dat")
+        self.assertEqual(status, 1)
+        self.assertNotIn("\x1b", err)
+        self.assertNotIn("\x07", err)
+        self.assertIn("\\x1b]0;pwned\\x07\\x1b[2J", err)
+        self.assertFalse((self.work / "out.dat").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
