@@ -346,6 +346,17 @@ Picture large_picture(std::uint16_t width, std::uint16_t height, bool eight_bit)
   return p;
 }
 
+std::vector<std::uint8_t> many_images_archive(std::uint16_t count) {
+  ArchiveWriter a(Order::Little, 4);
+  a.palette(1, 0, 0, palette16({10, 10, 30}, {250, 240, 200}));
+  const Picture tile = checker(8, 8);
+  for (std::uint16_t k = 0; k < count; ++k) {
+    const auto item = a.add_item(encode_c4towns(tile, Order::Little));
+    a.entry(static_cast<std::uint8_t>(1 + k / 256), static_cast<std::uint8_t>(k % 256), 1, 0, item);
+  }
+  return a.bytes();
+}
+
 std::vector<GraphicsSample> graphics_samples() {
   std::vector<GraphicsSample> out;
   for (Order order : {Order::Little, Order::Big}) {

@@ -36,6 +36,10 @@ std::vector<GraphicsSample> graphics_samples();
 // noise below; 4-bit indices, or 8-bit ones when eight_bit.
 Picture large_picture(std::uint16_t width, std::uint16_t height, bool eight_bit);
 
+// A little-endian format-4 archive of `count` (below 65,535) small images
+// with class numbers (1 + k / 256, k % 256, 0), for measuring batch work.
+std::vector<std::uint8_t> many_images_archive(std::uint16_t count);
+
 // Graphics archives: the signature word, the item size table, the index
 // (item 0) and the items.
 void write_graphics_samples(const SampleSink& sink);

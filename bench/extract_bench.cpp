@@ -1,0 +1,53 @@
+// Taking every image out of an archive, as `zarv graphics extract` does:
+// the archive parsed once and each image decoded from it, beside the way
+// the command used to work, one whole export call (parse included) per
+// image. The first grows with the image count, the second with its square.
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "convert/operations.hpp"
+#include "samples/graphics_samples.hpp"
+#include "zarv/zarv.h"
+
+namespace {
+
+const std::vector<std::uint8_t>& archive_of(std::uint16_t count) {
+  static std::map<std::uint16_t, std::vector<std::uint8_t>> archives;
+  auto& bytes = archives[count];
+  if (bytes.empty()) bytes = zarv::samples::many_images_archive(count);
+  return bytes;
+}
+
+void ParseOnce(benchmark::State& state) {
+  const auto& bytes = archive_of(static_cast<std::uint16_t>(state.range(0)));
+  for (auto _ : state) {
+    auto archive = zarv::graphics::Archive::parse(bytes);
+    if (!archive) state.SkipWithError("archive does not parse");
+    for (const auto& [cls1, cls2, cls4] : zarv::convert::archive_image_keys(*archive)) {
+      auto png = zarv::convert::archive_image_png(*archive, cls1, cls2, cls4);
+      benchmark::DoNotOptimize(png);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ParseOnce)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void ParsePerImage(benchmark::State& state) {
+  const auto& bytes = archive_of(static_cast<std::uint16_t>(state.range(0)));
+  auto archive = zarv::graphics::Archive::parse(bytes);
+  const auto keys = zarv::convert::archive_image_keys(*archive);
+  for (auto _ : state) {
+    for (const auto& [cls1, cls2, cls4] : keys) {
+      ZarvBuffer png = zarv_graphics_decode_png(bytes.data(), bytes.size(), cls1, cls2, cls4);
+      benchmark::DoNotOptimize(png.data);
+      zarv_buffer_free(png);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ParsePerImage)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
