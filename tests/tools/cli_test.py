@@ -50,7 +50,7 @@ class CommandTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.samples = Path(cls.tmp.name) / "samples"
         subprocess.run([SAMPLES, cls.samples], check=True, stdout=subprocess.DEVNULL)
-        cls.dungeon = next(cls.samples.glob("dungeon*.dat"))
+        cls.dungeon = cls.samples / "dungeon-le.dat"
         cls.archive = cls.samples / "graphics-v4-le.dat"
 
     @classmethod
@@ -169,6 +169,85 @@ class TerminalMessages(CommandTest):
         self.assertNotIn("\x07", err)
         self.assertIn("\\x1b]0;pwned\\x07\\x1b[2J", err)
         self.assertFalse((self.work / "out.dat").exists())
+
+
+class Mistakes(CommandTest):
+    def test_unknown_names_are_named_back_with_the_nearest_valid_one(self):
+        cases = [
+            (["dungen", "to-json", "x"], "zarv: unknown command 'dungen'; did you mean 'dungeon'?\n"),
+            (["grpahics", "header", "x"], "zarv: unknown command 'grpahics'; did you mean 'graphics'?\n"),
+            (["dungeon", "to-jsn", "x"], "zarv: unknown command 'to-jsn' for 'zarv dungeon'; did you mean 'to-json'?\n"),
+            (["dungeon", "to-json", "--ouput", "x", "y"],
+             "zarv: unknown option '--ouput' for 'zarv dungeon to-json'; did you mean '--output'?\n"),
+            (["qqq"], "zarv: unknown command 'qqq' (one of: "),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                status, out, err = run(*args)
+                self.assertEqual(status, 2)
+                self.assertEqual(out, b"")
+                self.assertTrue(err.startswith(expected), err)
+
+    def test_version_names_the_program(self):
+        status, out, _ = run("--version")
+        self.assertEqual((status, out), (0, b"zarv 0.2.1\n"))
+
+    def test_binary_output_to_a_terminal_is_refused_by_every_command(self):
+        import pty
+        for args in (["dungeon", "from-json", "x.json"], ["music", "hmp-to-mid", "x.hmp"],
+                     ["graphics", "png", "x.dat", "1", "1", "0"]):
+            with self.subTest(args=args[:2]):
+                controller, terminal = pty.openpty()
+                try:
+                    status, _, err = run(*args, stdout=terminal)
+                finally:
+                    os.close(controller)
+                    os.close(terminal)
+                self.assertEqual(status, 2)
+                self.assertEqual(err, "zarv: not writing binary output to a terminal; use -o FILE or a pipe\n")
+
+
+class Batch(CommandTest):
+    def test_several_inputs_each_get_an_output_and_failures_do_not_stop_the_others(self):
+        broken = self.work / "broken.dat"
+        broken.write_bytes(b"not a dungeon")
+        out = self.work / "out"
+        status, listing, err = run("dungeon", "to-json", "-j", "2", self.dungeon, broken,
+                                   self.samples / "dungeon-be.dat", "-d", out)
+        self.assertEqual(status, 1)
+        self.assertEqual(sorted(p.name for p in out.iterdir()), ["dungeon-be.json", "dungeon-le.json"])
+        self.assertIn(b"dungeon-le.dat -> ", listing)
+        self.assertIn("zarv: 1 of 3 files failed:\n", err)
+        self.assertIn(f"zarv:   {broken}: unrecognized dungeon.dat", err)
+
+    def test_folders_are_converted_with_r_keeping_their_layout(self):
+        tree = self.work / "tree"
+        (tree / "mac").mkdir(parents=True)
+        (tree / "dos.dat").write_bytes(self.dungeon.read_bytes())
+        (tree / "mac" / "dungeon.dat").write_bytes((self.samples / "dungeon-be.dat").read_bytes())
+        status, listing, err = run("dungeon", "to-json", "-r", "-q", tree, "-d", self.work / "out")
+        self.assertEqual((status, listing, err), (0, b"", ""))
+        self.assertTrue((self.work / "out" / "dos.json").is_file())
+        self.assertTrue((self.work / "out" / "mac" / "dungeon.json").is_file())
+
+    def test_a_folder_without_r_and_several_inputs_without_d_are_refused(self):
+        status, _, err = run("dungeon", "to-json", self.work, "-d", self.work / "out")
+        self.assertEqual(status, 1)
+        self.assertIn("is a directory; add -r", err)
+        status, _, err = run("dungeon", "to-json", self.dungeon, self.dungeon)
+        self.assertEqual((status, err), (2, "zarv: several inputs need -d DIR for their outputs\n"))
+
+    def test_an_output_never_replaces_its_input(self):
+        copy = self.work / "doc.json"
+        status, _, _ = run("dungeon", "to-json", self.dungeon, "-o", copy)
+        self.assertEqual(status, 0)
+        before = copy.read_bytes()
+        status, _, err = run("dungeon", "voproject", copy, "-d", self.work)
+        self.assertEqual(status, 1)
+        status, _, err = run("dungeon", "to-json", copy, "-d", self.work)
+        self.assertEqual(status, 1)
+        self.assertIn("would overwrite it", err)
+        self.assertEqual(copy.read_bytes(), before)
 
 
 if __name__ == "__main__":

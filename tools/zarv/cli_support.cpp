@@ -1,5 +1,7 @@
 #include "cli_support.hpp"
 
+#include "batch.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +14,7 @@ namespace zarv::cli {
 
 namespace {
 
-std::uint64_t stream_limit = kDefaultStreamLimit;
+std::uint64_t stream_limit_bytes = kDefaultStreamLimit;
 
 void append_escape(std::string& out, unsigned value, const char* format) {
   char text[8];
@@ -22,7 +24,8 @@ void append_escape(std::string& out, unsigned value, const char* format) {
 
 }  // namespace
 
-void set_stream_limit(std::uint64_t bytes) { stream_limit = bytes; }
+void set_stream_limit(std::uint64_t bytes) { stream_limit_bytes = bytes; }
+std::uint64_t stream_limit() { return stream_limit_bytes; }
 
 std::string terminal_safe(std::string_view message) {
   std::string out;
@@ -50,7 +53,7 @@ void report_error(std::string_view message) {
 }
 
 std::optional<InputBytes> read_input(const std::string& path) {
-  auto input = load_input(path, stream_limit);
+  auto input = load_input(path, stream_limit_bytes);
   if (!input) {
     report_error(input.error());
     return std::nullopt;
@@ -103,8 +106,11 @@ std::string UniqueNames::claim(const std::string& name) {
 Progress::Progress(std::string label, std::size_t total)
     : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) != 0 && total > 0) {}
 
-Progress::~Progress() {
+Progress::~Progress() { finish(); }
+
+void Progress::finish() {
   if (enabled_) std::fputc('\n', stderr);
+  enabled_ = false;
 }
 
 void Progress::advance(std::size_t done) {
@@ -121,26 +127,53 @@ void add_io_options(CLI::App& command, std::string& input, std::string& output, 
   command.add_option("-o,--output", output, std::string(output_help) + " (default: standard output)");
 }
 
+bool refuse_binary_on_terminal(const std::string& output_path) {
+  const bool to_stdout = output_path.empty() || output_path == "-";
+  if (!to_stdout || isatty(STDOUT_FILENO) == 0) return false;
+  report_error("not writing binary output to a terminal; use -o FILE or a pipe");
+  return true;
+}
+
 namespace {
 
 struct ConvertArgs {
-  std::string input;
+  std::vector<std::string> inputs;
   std::string output;
+  BatchOptions batch;
 };
+
+int run_conversion(const ConvertArgs& args, Export convert, bool text_output, const std::string& extension) {
+  const bool batch = !args.batch.dir.empty();
+  if (!batch && args.inputs.size() > 1) {
+    report_error("several inputs need -d DIR for their outputs");
+    return kExitUsage;
+  }
+  if (batch && !args.output.empty()) {
+    report_error("-o names one output; with -d DIR each input gets its own");
+    return kExitUsage;
+  }
+  if (batch) {
+    return run_batch(args.inputs, args.batch, extension,
+                     [convert](std::span<const std::uint8_t> bytes) { return convert(bytes.data(), bytes.size()); });
+  }
+  if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
+  auto bytes = read_input(args.inputs.front());
+  if (!bytes) return kExitFailed;
+  return finish(convert(bytes->data(), bytes->size()), args.output, text_output);
+}
 
 }  // namespace
 
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
-                    const char* output_help, Export convert, bool text_output) {
+                    const char* output_help, Export convert, bool text_output, const char* extension) {
   auto args = std::make_shared<ConvertArgs>();
   auto* cmd = group.add_subcommand(name, help);
-  add_io_options(*cmd, args->input, args->output, output_help);
-  cmd->callback([&dispatch, args, convert, text_output] {
-    dispatch.action = [args, convert, text_output] {
-      auto bytes = read_input(args->input);
-      if (!bytes) return kExitFailed;
-      return finish(convert(bytes->data(), bytes->size()), args->output, text_output);
-    };
+  cmd->add_option("inputs", args->inputs, "Input files (folders with -r), or - for standard input")->required();
+  cmd->add_option("-o,--output", args->output, std::string(output_help) + " (default: standard output)");
+  add_batch_options(*cmd, args->batch);
+  const std::string ext = extension != nullptr ? extension : text_output ? ".json" : ".out";
+  cmd->callback([&dispatch, args, convert, text_output, ext] {
+    dispatch.action = [args, convert, text_output, ext] { return run_conversion(*args, convert, text_output, ext); };
   });
 }
 

@@ -30,6 +30,7 @@ struct Dispatch {
 // The most a stream input (standard input, a pipe, a device) may hold;
 // set by the --max-input option.
 void set_stream_limit(std::uint64_t bytes);
+std::uint64_t stream_limit();
 
 // Reads a whole file, or stdin for "-" (see file_io.hpp); prints the error
 // and returns nothing when it cannot.
@@ -73,6 +74,8 @@ class Progress {
   Progress(std::string label, std::size_t total);
   ~Progress();
   void advance(std::size_t done);
+  // Ends the bar's line, so that what follows starts on a fresh one.
+  void finish();
 
  private:
   std::string label_;
@@ -83,13 +86,18 @@ class Progress {
 // Adds the usual "input file" positional and "-o" option to a subcommand.
 void add_io_options(CLI::App& command, std::string& input, std::string& output, std::string_view output_help);
 
+// True, after saying why, when binary output would go to a terminal: every
+// command that writes binary data refuses that the same way (exit 2).
+bool refuse_binary_on_terminal(const std::string& output_path);
+
 // The signature every plain converting export shares.
 using Export = ZarvBuffer (*)(const uint8_t*, size_t);
 
-// Adds a subcommand that runs one export on the input file and writes its
-// output: `zarv <group> <name> INPUT [-o OUTPUT]`.
+// Adds a subcommand that runs one export on its inputs: one input to -o
+// OUTPUT or standard output, or any number of files and folders to -d DIR
+// (see batch.hpp), each output named after its input with `extension`.
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
-                    const char* output_help, Export convert, bool text_output);
+                    const char* output_help, Export convert, bool text_output, const char* extension = nullptr);
 
 // Each group of subcommands registers itself here.
 void add_dungeon_commands(CLI::App& app, Dispatch& dispatch);

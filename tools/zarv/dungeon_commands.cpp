@@ -69,10 +69,10 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   add_conversion(*group, dispatch, "to-json", "Convert a dungeon file to its lossless JSON document",
                  "Write the JSON here", zarv_dungeon_to_json, true);
   add_conversion(*group, dispatch, "from-json", "Convert a lossless JSON document back to the dungeon file",
-                 "Write the dungeon file here", zarv_dungeon_from_json, false);
+                 "Write the dungeon file here", zarv_dungeon_from_json, false, ".dat");
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
-                 "Write the JSON here", zarv_dungeon_voproject_json, true);
+                 "Write the JSON here", zarv_dungeon_voproject_json, true, ".voproject.json");
 
   auto draw = std::make_shared<DrawArgs>();
   auto* cmd = group->add_subcommand("draw", "Draw each map of a dungeon file as a PNG picture, one cell per square");

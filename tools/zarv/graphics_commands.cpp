@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct HeaderArgs {
-  std::string input;
-  std::string output;
-};
-
-int run_header(const HeaderArgs& args) {
-  auto bytes = read_input(args.input);
-  if (!bytes) return kExitFailed;
-  return finish(zarv_graphics_header_json(bytes->data(), bytes->size()), args.output, true);
-}
-
 struct PngArgs {
   std::string input;
   unsigned cls1 = 0;
@@ -39,11 +28,7 @@ struct PngArgs {
 };
 
 int run_png(const PngArgs& args) {
-  const bool to_stdout = args.output.empty() || args.output == "-";
-  if (to_stdout && isatty(STDOUT_FILENO)) {
-    report_error("not writing a PNG to a terminal; use -o FILE or a pipe");
-    return kExitUsage;
-  }
+  if (refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
   return finish(zarv_graphics_decode_png(bytes->data(), bytes->size(), static_cast<std::uint8_t>(args.cls1),
@@ -200,13 +185,11 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
   auto* group = app.add_subcommand("graphics", "Graphics archive (graphics.dat)");
   group->require_subcommand(1);
 
-  static HeaderArgs header;
-  auto* cmd = group->add_subcommand("header", "Summarise the archive header as JSON");
-  add_io_options(*cmd, header.input, header.output, "Write the JSON here");
-  cmd->callback([&dispatch] { dispatch.action = [] { return run_header(header); }; });
+  add_conversion(*group, dispatch, "header", "Summarise the archive header as JSON", "Write the JSON here",
+                 zarv_graphics_header_json, true, ".json");
 
   static PngArgs png;
-  cmd = group->add_subcommand("png", "One image, selected by its class numbers, as a PNG file");
+  auto* cmd = group->add_subcommand("png", "One image, selected by its class numbers, as a PNG file");
   cmd->add_option("input", png.input, "Archive file, or - for standard input")->required();
   add_class_options(*cmd, png);
   cmd->add_option("-o,--output", png.output, "Write the PNG here (default: standard output, not a terminal)");

@@ -4,13 +4,14 @@
 #include <new>
 
 #include "cli_support.hpp"
+#include "usage_check.hpp"
 
 namespace {
 
 // Runs the command line; anything thrown reaches main's handlers.
 int run(int argc, char** argv) {
   CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game"};
-  app.set_version_flag("--version", std::string(zarv_version()));
+  app.set_version_flag("--version", "zarv " + std::string(zarv_version()));
   app.require_subcommand(1);
   app.fallthrough();
 
@@ -25,11 +26,22 @@ int run(int argc, char** argv) {
   zarv::cli::add_music_commands(app, dispatch);
   zarv::cli::add_ovn_commands(app, dispatch);
 
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto unknown = zarv::cli::find_unknown_name(app, args)) {
+    zarv::cli::report_error(*unknown);
+    return zarv::cli::kExitUsage;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? zarv::cli::kExitOk : zarv::cli::kExitUsage;
+    zarv::cli::report_error(std::string(e.what()) + " (see 'zarv --help')");
+    return zarv::cli::kExitUsage;
   }
   zarv::cli::set_stream_limit(max_input);
   if (!dispatch.action) {

@@ -55,7 +55,7 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->callback([&dispatch, detect] { dispatch.action = [detect] { return run_detect(*detect); }; });
 
   add_conversion(*group, dispatch, "hmp-to-mid", "Convert an HMP song to a Standard MIDI File (format 1)",
-                 "Write the .mid file here", zarv_music_hmp_to_smf, false);
+                 "Write the .mid file here", zarv_music_hmp_to_smf, false, ".mid");
 }
 
 }  // namespace zarv::cli

@@ -1,0 +1,158 @@
+#include "batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cli_support.hpp"
+
+namespace zarv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file to convert and where its output goes, relative to the folder.
+struct Job {
+  std::string input;
+  fs::path output;
+  std::string problem;  // set when the file cannot even be tried
+};
+
+// Frees an export's result on every path.
+class Result {
+ public:
+  explicit Result(ZarvBuffer buffer) : buffer_(buffer) {}
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ~Result() { zarv_buffer_free(buffer_); }
+  const char* error() const { return buffer_.error; }
+  std::span<const std::uint8_t> bytes() const { return {buffer_.data, buffer_.len}; }
+
+ private:
+  ZarvBuffer buffer_;
+};
+
+void add_files_below(const fs::path& folder, std::vector<fs::path>& files) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+}
+
+// The inputs with their outputs: folders expanded (with -r) in name order,
+// outputs named after the inputs and never twice the same.
+std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, bool recursive, const std::string& extension) {
+  std::vector<Job> jobs;
+  UniqueNames outputs;
+  auto add = [&](const std::string& input, const fs::path& relative_dir, const std::string& stem) {
+    // Two inputs of one name get "name.json" and "name-2.json".
+    const fs::path relative = relative_dir / safe_file_name(stem);
+    jobs.push_back({input, outputs.claim(relative.generic_string()) + extension, {}});
+  };
+  for (const auto& input : inputs) {
+    std::error_code ec;
+    if (input != "-" && fs::is_directory(input, ec)) {
+      if (!recursive) {
+        jobs.push_back({input, {}, "is a directory; add -r to convert the files below it"});
+        continue;
+      }
+      std::vector<fs::path> files;
+      add_files_below(input, files);
+      std::sort(files.begin(), files.end());
+      for (const auto& file : files) {
+        fs::path sub_dir;
+        for (const auto& part : fs::relative(file, input).parent_path()) sub_dir /= safe_file_name(part.string());
+        add(file.string(), sub_dir, file.stem().string());
+      }
+      continue;
+    }
+    add(input, {}, input == "-" ? "stdin" : fs::path(input).stem().string());
+  }
+  return jobs;
+}
+
+bool same_file(const std::string& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// Converts one file; the message says why it failed.
+std::optional<std::string> convert_one(const Job& job, const fs::path& dir, const Converter& convert) {
+  if (!job.problem.empty()) return job.problem;
+  const fs::path output = dir / job.output;
+  if (same_file(job.input, output)) return "its output " + output.string() + " would overwrite it";
+  auto input = load_input(job.input, stream_limit());
+  if (!input) return input.error();
+  const Result result(convert(input->span()));
+  if (result.error() != nullptr) return std::string(result.error());
+  std::error_code ec;
+  fs::create_directories(output.parent_path(), ec);
+  if (ec) return "cannot create " + output.parent_path().string() + ": " + ec.message();
+  auto stored = store_file(output.string(), result.bytes());
+  if (!stored) return stored.error();
+  return std::nullopt;
+}
+
+void report_failures(const std::vector<Job>& jobs, const std::vector<std::optional<std::string>>& failures) {
+  std::size_t failed = 0;
+  for (const auto& f : failures) failed += f.has_value() ? 1 : 0;
+  if (failed == 0) return;
+  report_error(std::to_string(failed) + " of " + std::to_string(jobs.size()) +
+               (jobs.size() == 1 ? " file" : " files") + " failed:");
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (failures[i]) report_error("  " + display_name(jobs[i].input) + ": " + *failures[i]);
+  }
+}
+
+}  // namespace
+
+void add_batch_options(CLI::App& command, BatchOptions& options) {
+  command.add_option("-d,--dir", options.dir, "Convert every input into this folder, one output file each");
+  command.add_flag("-r,--recursive", options.recursive, "Folders among the inputs: convert every file below them");
+  command.add_option("-j,--jobs", options.jobs, "Files converted at once (default: one per core)")
+      ->check(CLI::Range(1u, 1024u));
+  command.add_flag("-q,--quiet", options.quiet, "No progress bar and no list of written files");
+}
+
+int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
+              const Converter& convert) {
+  const std::vector<Job> jobs = plan_jobs(inputs, options.recursive, extension);
+  const fs::path dir = options.dir;
+  std::vector<std::optional<std::string>> failures(jobs.size());
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores,
+                                                                    std::max<std::size_t>(jobs.size(), 1)));
+  Progress progress(options.quiet ? "" : "converting", options.quiet ? 0 : jobs.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex progress_lock;
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      failures[i] = convert_one(jobs[i], dir, convert);
+      const std::size_t finished = done.fetch_add(1) + 1;
+      const std::lock_guard lock(progress_lock);
+      progress.advance(finished);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (auto& thread : threads) thread.join();
+  progress.finish();
+
+  if (!options.quiet) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (!failures[i]) std::printf("%s -> %s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str());
+    }
+  }
+  report_failures(jobs, failures);
+  const bool any_failed = std::any_of(failures.begin(), failures.end(), [](const auto& f) { return f.has_value(); });
+  return any_failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace zarv::cli

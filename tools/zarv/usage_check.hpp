@@ -1,0 +1,25 @@
+#pragma once
+// Names a mistyped command or option back to the user with the nearest
+// valid one, before the option parser's generic complaint:
+//   zarv: unknown command 'dungen'; did you mean 'dungeon'?
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace zarv::cli {
+
+// The number of single-character edits that turn `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The candidate nearest to `word`, when it is near enough to be a typo.
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& candidates);
+
+// Walks the arguments through the command tree of `app` and returns the
+// message for the first unknown command or option, or nothing when every
+// command and option exists (values are not checked here).
+std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vector<std::string>& args);
+
+}  // namespace zarv::cli
