@@ -1,0 +1,203 @@
+"""Read, convert and write the game's data files from Python.
+
+One function per export of the zarv shared library, named without the
+"zarv_" prefix. Each takes one input file as bytes, bytearray or memoryview
+(the functions that read a JSON document take a str too) and returns str for
+text output, bytes for a file, or bool. A failed conversion raises the
+Error subclass of the file family, carrying the library's message:
+
+    >>> import zarv
+    >>> zarv.graphics_header_json(b"\\x05\\x80\\x10\\x00")
+    '{\\n  "format_version": 5,\\n  "byte_order": "LE",\\n  "entry_count": 16\\n}'
+
+The library is looked up at import: the path in the environment variable
+ZARV_LIBRARY when it is set, else libzarv.so beside this package (where
+scripts/install.sh puts it), else the system's loader. A function whose
+export the loaded library lacks raises MissingExportError when called.
+"""
+
+from __future__ import annotations
+
+from ._calls import DECLARED as _DECLARED
+from ._calls import I16 as _I16
+from ._calls import LIBRARY_PATH as _LIBRARY_PATH
+from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
+from ._calls import TYPE_CODE as _TYPE_CODE
+from ._calls import U8 as _U8
+from ._calls import Input, Result, TextInput, TypeCode, export
+from ._errors import (
+    DungeonError,
+    Error,
+    ExecutableError,
+    GraphicsError,
+    MissingExportError,
+    MusicError,
+    SavegameError,
+)
+
+__all__ = [
+    "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ExecutableError",
+    "MissingExportError", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
+    "dungeon_to_json", "dungeon_from_json", "dungeon_voproject_json",
+    "save_to_json", "save_from_json", "save_info_json",
+    "graphics_header_json", "graphics_decode_png",
+    "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_snd_to_wav",
+    "resfork_list_json", "resfork_extract",
+    "ovn_info_json", "ovn_roundtrip_ok",
+]  # fmt: skip
+
+_TEXT, _BYTES, _BOOL = Result.TEXT, Result.BYTES, Result.BOOL
+
+
+def version() -> str:
+    """The loaded library's version, for example "0.2.1"."""
+    return _LIBRARY_VERSION
+
+
+def library_path() -> str:
+    """The path (or, when the system's loader found it, the name) of the loaded library."""
+    return _LIBRARY_PATH
+
+
+def available(name: str) -> bool:
+    """Whether the loaded library has the export behind the function `name`.
+
+    Raises KeyError for a name that is no function of this package.
+    """
+    return _DECLARED[name].available
+
+
+# Dungeon files ------------------------------------------------------------
+
+
+@export(_TEXT, DungeonError)
+def dungeon_to_json(data: Input) -> str:
+    """A dungeon file (either byte order) as the lossless JSON document.
+
+    Every structure is written in readable form, the tile data block as
+    Base64; dungeon_from_json turns the document back into the same file,
+    byte for byte.
+    """
+
+
+@export(_BYTES, DungeonError, text=True)
+def dungeon_from_json(text: TextInput) -> bytes:
+    """The lossless JSON document back to the dungeon file.
+
+    Bytes must be UTF-8 ("input is not valid UTF-8 JSON" otherwise); a
+    damaged document fails with "{description} at line L column C".
+    """
+
+
+@export(_TEXT, DungeonError)
+def dungeon_voproject_json(data: Input) -> str:
+    """A dungeon file as an editor-project JSON document.
+
+    Maps as text grids of tile bytes with each square's first object, and
+    every object reachable from a square, decoded and listed depth first.
+    """
+
+
+# Savegames ----------------------------------------------------------------
+
+
+@export(_TEXT, SavegameError)
+def save_to_json(data: Input) -> str:
+    """A savegame (DOS retail, Macintosh retail or DOS beta, detected from the
+    file) as a self-contained JSON document; save_from_json rebuilds the file
+    byte for byte."""
+
+
+@export(_BYTES, SavegameError, text=True)
+def save_from_json(text: TextInput) -> bytes:
+    """The self-contained savegame JSON document back to the savegame file.
+
+    Bytes must be UTF-8 ("input is not valid UTF-8 JSON" otherwise).
+    """
+
+
+@export(_TEXT, SavegameError)
+def save_info_json(data: Input) -> str:
+    """A savegame's gameplay sections (party, champions, timers...) as a
+    summary JSON document, without the raw sections."""
+
+
+# Graphics archives --------------------------------------------------------
+
+
+@export(_TEXT, GraphicsError)
+def graphics_header_json(data: Input) -> str:
+    """A graphics archive's header as JSON: format_version, byte_order
+    ("LE" or "BE") and entry_count, read from the first four bytes only."""
+
+
+@export(_BYTES, GraphicsError, _U8, _U8, _U8)
+def graphics_decode_png(data: Input, cls1: int, cls2: int, cls4: int) -> bytes:
+    """One image of a graphics archive as a PNG file (8-bit RGB).
+
+    The image is chosen by its class numbers, each 0 to 255, drawn over its
+    underlays and coloured with the palette the archive assigns it. Raises
+    GraphicsError "no image record for the requested (cls1, cls2, cls4)
+    tuple" when the archive has no such image.
+    """
+
+
+# Music and sound ----------------------------------------------------------
+
+
+@export(_TEXT, MusicError)
+def music_detect(data: Input) -> str:
+    """The music container's kind: "hmp", "smf" (Standard MIDI File),
+    "mod" (ProTracker) or "modplayer41a" (a packed module)."""
+
+
+@export(_BYTES, MusicError)
+def music_hmp_to_smf(data: Input) -> bytes:
+    """An HMP song as a format-1 Standard MIDI File."""
+
+
+@export(_BYTES, MusicError)
+def music_render_mod_wav(data: Input) -> bytes:
+    """A tracker module (ProTracker or packed) played once through and
+    recorded as a 16-bit stereo WAV file at 44,100 Hz."""
+
+
+@export(_BYTES, MusicError)
+def music_snd_to_wav(data: Input) -> bytes:
+    """A Macintosh 'snd ' sound resource as a WAV file."""
+
+
+@export(_TEXT, MusicError)
+def resfork_list_json(data: Input) -> str:
+    """The resources of a Macintosh resource fork (bare, AppleDouble or
+    MacBinary) as a JSON array of {type_code, id, name, payload_len}, in
+    the fork's order."""
+
+
+@export(_BYTES, MusicError, _TYPE_CODE, _I16)
+def resfork_extract(data: Input, type_code: TypeCode, id: int) -> bytes:
+    """The data of the first resource of a fork with this type and id.
+
+    type_code is four characters ("snd "), four bytes or the number whose
+    most significant byte is the first character (0x736E6420); id is a
+    signed 16-bit resource id. Raises MusicError "resource not found for
+    the requested (type, id)" when there is none.
+    """
+
+
+# Hunk executables ---------------------------------------------------------
+
+
+@export(_TEXT, ExecutableError)
+def ovn_info_json(data: Input) -> str:
+    """A hunk executable summarised as JSON: n_hunks, the three memory
+    sizes and checksums_ok."""
+
+
+@export(_BOOL, ExecutableError)
+def ovn_roundtrip_ok(data: Input) -> bool:
+    """Whether a hunk executable writes back byte for byte.
+
+    False when the rewritten module differs (payloads out of order, gaps,
+    trailing bytes); a module that does not parse raises ExecutableError.
+    """

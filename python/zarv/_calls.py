@@ -1,0 +1,200 @@
+"""Turning a declared export into a Python function.
+
+Each export is declared once, as a typed stub decorated with `export(...)`:
+the stub's name is the export's name without the "zarv_" prefix, its
+signature and docstring are what Python users see, and the decorator's
+arguments say what the library needs to know (the C types of the arguments
+after the input, the kind of result, the error family). The decorator looks
+the symbol up in the loaded library once; an export the library lacks is
+not an import failure, only calling it raises MissingExportError.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import enum
+import functools
+import inspect
+from dataclasses import dataclass
+from typing import Any, Callable, Optional, TypeVar, Union
+
+from ._errors import Error, MissingExportError
+from ._library import ZarvBuffer, load
+
+LIBRARY, LIBRARY_PATH = load()
+LIBRARY_VERSION: str = LIBRARY.zarv_version().decode("utf-8", "replace")
+
+Input = Union[bytes, bytearray, memoryview]
+"""The bytes of one input file, passed without a copy where Python allows."""
+
+TextInput = Union[str, bytes, bytearray, memoryview]
+"""A JSON document: a str, or its UTF-8 bytes."""
+
+TypeCode = Union[str, bytes, int]
+"""A four-character resource type: "snd ", b"snd " or 0x736E6420."""
+
+
+class Result(enum.Enum):
+    """How an export's output bytes reach Python."""
+
+    TEXT = "text"  # UTF-8 text, returned as str
+    BYTES = "bytes"  # a file, returned as bytes
+    BOOL = "bool"  # one byte, 1 or 0, returned as bool
+
+
+@dataclass(frozen=True)
+class IntArgument:
+    """An integer argument of a fixed C width, checked before the call.
+
+    The library itself would keep only the low bits; a Python caller who
+    passes 257 as a class number has made a mistake, not chosen image 1.
+    """
+
+    ctype: Any
+    low: int
+    high: int
+
+    def convert(self, where: str, value: object) -> int:
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError(f"{where} must be an int, not {type(value).__name__}")
+        if not self.low <= value <= self.high:
+            raise ValueError(f"{where} must be in {self.low}..{self.high}, got {value}")
+        return value
+
+
+@dataclass(frozen=True)
+class TypeCodeArgument:
+    """A resource type: four bytes, four characters (as the resource list
+    shows them, encoded back to UTF-8) or the 32-bit number whose most
+    significant byte is the first character."""
+
+    ctype: Any = ctypes.c_uint32
+
+    def convert(self, where: str, value: object) -> int:
+        if isinstance(value, str):
+            value = value.encode("utf-8")
+        if isinstance(value, (bytes, bytearray)):
+            if len(value) != 4:
+                raise ValueError(f"{where} must be four bytes, got {len(value)}")
+            return int.from_bytes(value, "big")
+        return U32.convert(where, value)
+
+
+Argument = Union[IntArgument, TypeCodeArgument]
+
+U8 = IntArgument(ctypes.c_uint8, 0, 0xFF)
+I16 = IntArgument(ctypes.c_int16, -0x8000, 0x7FFF)
+U32 = IntArgument(ctypes.c_uint32, 0, 0xFFFF_FFFF)
+TYPE_CODE = TypeCodeArgument()
+
+
+def _input(function: str, data: object, text: bool) -> tuple[Any, int]:
+    """The input as (pointer argument, length in bytes).
+
+    bytes go to the library as they are and writable buffers through a view;
+    only read-only or non-contiguous buffers are copied first.
+    """
+    if isinstance(data, str):
+        if not text:
+            raise TypeError(f"{function}() reads a file's bytes, not str")
+        data = data.encode("utf-8")
+    if isinstance(data, bytes):
+        return data, len(data)
+    try:
+        view = memoryview(data)  # type: ignore[arg-type]
+    except TypeError:
+        accepted = "str, bytes, bytearray or memoryview" if text else "bytes, bytearray or memoryview"
+        raise TypeError(f"{function}() takes {accepted}, not {type(data).__name__}") from None
+    if view.nbytes == 0:
+        return None, 0
+    if view.readonly or not view.c_contiguous:
+        return view.tobytes(), view.nbytes
+    flat = view if view.ndim == 1 and view.format == "B" else view.cast("B")
+    return (ctypes.c_char * flat.nbytes).from_buffer(flat), flat.nbytes
+
+
+def _truth(payload: bytes) -> bool:
+    if payload in (b"\x00", b"\x01"):
+        return payload == b"\x01"
+    raise Error(f"the library answered {payload!r} where one byte, 0 or 1, was due")
+
+
+_CONVERT_OUTPUT: dict[Result, Callable[[bytes], Any]] = {
+    Result.TEXT: lambda payload: payload.decode("utf-8"),
+    Result.BYTES: lambda payload: payload,
+    Result.BOOL: _truth,
+}
+
+
+def _take(buffer: ZarvBuffer, family: type[Error]) -> bytes:
+    """Copies the output (or raises the error) and frees the buffer, once."""
+    try:
+        if buffer.error:
+            message = ctypes.string_at(buffer.error).decode("utf-8", "replace")
+            raise family(message)
+        # An empty output's data pointer points to no storage: never read it.
+        return ctypes.string_at(buffer.data, buffer.len) if buffer.len else b""
+    finally:
+        LIBRARY.zarv_buffer_free(buffer)
+
+
+def _symbol(name: str, arguments: tuple[Argument, ...]) -> Optional[Any]:
+    try:
+        function = getattr(LIBRARY, "zarv_" + name)
+    except AttributeError:
+        return None
+    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t, *(argument.ctype for argument in arguments)]
+    function.restype = ZarvBuffer
+    return function
+
+
+F = TypeVar("F", bound=Callable[..., Any])
+
+
+
+@dataclass(frozen=True)
+class Declaration:
+    """What the package knows of one export, by its name without "zarv_"."""
+
+    arguments: tuple[Argument, ...]  # the parameters after the input
+    result: Result
+    family: type[Error]
+    available: bool  # the loaded library has it
+
+
+DECLARED: dict[str, Declaration] = {}
+
+
+def export(result: Result, family: type[Error], *arguments: Argument, text: bool = False) -> Callable[[F], F]:
+    """Declares the stub below as the export zarv_<stub name>.
+
+    arguments: the kinds of the parameters after the input, in order.
+    text: the export reads a JSON document, so str is accepted too.
+    """
+
+    def declare(stub: F) -> F:
+        name = stub.__name__
+        signature = inspect.signature(stub)
+        names = list(signature.parameters)[1:]
+        if len(names) != len(arguments):
+            raise TypeError(f"{name}: {len(names)} parameters after the input but {len(arguments)} argument kinds")
+        function = _symbol(name, arguments)
+
+        @functools.wraps(stub)
+        def call(*args: Any, **kwargs: Any) -> Any:
+            bound = signature.bind(*args, **kwargs)
+            if function is None:
+                raise MissingExportError(
+                    f"{name}() needs zarv_{name}, which the zarv library {LIBRARY_PATH} "
+                    f"(version {LIBRARY_VERSION}) does not export"
+                )
+            data, *extra = bound.args
+            values = [kind.convert(f"{name}(): {param}", value) for kind, param, value in zip(arguments, names, extra)]
+            pointer, length = _input(name, data, text)
+            payload = _take(function(pointer, length, *values), family)
+            return _CONVERT_OUTPUT[result](payload)
+
+        DECLARED[name] = Declaration(arguments, result, family, function is not None)
+        return call  # type: ignore[return-value]
+
+    return declare
