@@ -23,4 +23,12 @@ tl::expected<codec::ByteOrder, ConvertError> detect_dungeon(std::span<const std:
   return tl::unexpected(ConvertError(UnrecognizedDungeon{}));
 }
 
+tl::expected<dungeon::Dungeon, ConvertError> parse_dungeon(std::span<const std::uint8_t> bytes) {
+  auto order = detect_dungeon(bytes);
+  if (!order) return tl::unexpected(std::move(order.error()));
+  auto dungeon = dungeon::Dungeon::parse(bytes, *order);
+  if (!dungeon) return tl::unexpected(ConvertError(std::move(dungeon.error())));
+  return std::move(*dungeon);
+}
+
 }  // namespace zarv::convert

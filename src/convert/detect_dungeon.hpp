@@ -6,6 +6,7 @@
 
 #include "codec/byte_order.hpp"
 #include "convert/convert_error.hpp"
+#include "dungeon/dungeon.hpp"
 
 namespace zarv::convert {
 
@@ -13,5 +14,8 @@ namespace zarv::convert {
 // header reads, is plausible, and whose declared sections fit in the file.
 // Fails with UnrecognizedDungeon; the failed attempts' errors are dropped.
 tl::expected<codec::ByteOrder, ConvertError> detect_dungeon(std::span<const std::uint8_t> bytes);
+// detect_dungeon, then the whole file parsed in that order. The dungeon
+// keeps views into `bytes`.
+tl::expected<dungeon::Dungeon, ConvertError> parse_dungeon(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::convert

@@ -6,10 +6,8 @@
 namespace zarv::convert {
 
 Output dungeon_voproject_json(Bytes bytes) {
-  auto order = detect_dungeon(bytes);
-  if (!order) return tl::unexpected(std::move(order.error()));
-  auto dungeon = dungeon::Dungeon::parse(bytes, *order);
-  if (!dungeon) return tl::unexpected(ConvertError(std::move(dungeon.error())));
+  auto dungeon = parse_dungeon(bytes);
+  if (!dungeon) return tl::unexpected(std::move(dungeon.error()));
   auto text = dungeon::dump_dungeon(*dungeon);
   if (!text) return tl::unexpected(ConvertError(std::move(text.error())));
   return std::move(*text);

@@ -4,18 +4,16 @@
 
 #include "map_picture.hpp"
 #include "samples/dungeon_samples.hpp"
-#include "zarv/zarv.h"
+#include "convert/detect_dungeon.hpp"
 
 namespace zarv::cli {
 namespace {
 
-std::string showcase_document() {
+DungeonPlan showcase_plan() {
   const auto file = samples::build_dungeon(samples::showcase_dungeon(samples::Order::Little));
-  ZarvBuffer b = zarv_dungeon_voproject_json(file.data(), file.size());
-  EXPECT_EQ(b.error, nullptr);
-  std::string text(reinterpret_cast<const char*>(b.data), b.len);
-  zarv_buffer_free(b);
-  return text;
+  auto dungeon = convert::parse_dungeon(file);
+  EXPECT_TRUE(dungeon) << dungeon.error().message();
+  return plan_of(*dungeon);
 }
 
 struct Pixel {
@@ -37,14 +35,12 @@ constexpr Pixel kStart{40, 220, 90};
 // The showcase's first map: 8 x 6 squares, stairs at (6, 4), a creature at
 // (2, 2), the party at (2, 3) facing east.
 TEST(MapPicture, SquaresLieWhereTheirColumnAndRowSay) {
-  std::string error;
-  auto plan = read_dungeon_plan(showcase_document(), error);
-  ASSERT_TRUE(plan) << error;
-  ASSERT_EQ(plan->maps.size(), 3u);
-  EXPECT_EQ(plan->start_x, 2u);
-  EXPECT_EQ(plan->start_y, 3u);
-  EXPECT_EQ(plan->start_dir, 1u);
-  const MapGrid& map = plan->maps[0];
+  const DungeonPlan plan = showcase_plan();
+  ASSERT_EQ(plan.maps.size(), 3u);
+  EXPECT_EQ(plan.start_x, 2u);
+  EXPECT_EQ(plan.start_y, 3u);
+  EXPECT_EQ(plan.start_dir, 1u);
+  const MapGrid& map = plan.maps[0];
   ASSERT_EQ(map.width, 8u);
   ASSERT_EQ(map.height, 6u);
 
@@ -95,44 +91,18 @@ TEST(MapPicture, ArrowPointsTheWayThePartyFaces) {
   }
 }
 
-TEST(MapPicture, RefusesWhatIsNotAnEditorProjectDocument) {
-  struct Case {
-    std::string text;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"{\"startX\": 1}", "the editor-project document lacks the party start or the maps"},
-      {"{\"startX\":0,\"startY\":0,\"startDir\":0,\"startMap\":0,\"maps\":[{\"width\":2,\"height\":1,"
-       "\"tiles\":\"20\",\"tileObjRefs\":[-1,-1]}]}",
-       "map 0 of the editor-project document is malformed"},
-      {"{\"startX\":0,\"startY\":0,\"startDir\":0,\"startMap\":0,\"maps\":[{\"width\":1,\"height\":1,"
-       "\"tiles\":\"2g\",\"tileObjRefs\":[-1]}]}",
-       "map 0 of the editor-project document is malformed"},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(read_dungeon_plan(c.text, error)) << c.text;
-    EXPECT_EQ(error, c.error);
-  }
-  std::string error;
-  EXPECT_FALSE(read_dungeon_plan("{", error));
-  EXPECT_EQ(error.rfind("the editor-project document does not parse: ", 0), 0u) << error;
-}
-
 TEST(MapPicture, PngHasThePictureSize) {
   MapGrid map;
   map.width = 3;
   map.height = 2;
   map.tiles = {0x00, 0x20, 0x40, 0x60, 0x80, 0xA0};
   map.has_objects = {false, true, false, false, false, false};
-  std::string error;
-  auto png = encode_png(draw_map(map, 5, std::nullopt), error);
-  ASSERT_TRUE(png) << error;
-  ASSERT_GT(png->size(), 24u);
-  EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
-  EXPECT_EQ(std::string(png->begin() + 12, png->begin() + 16), "IHDR");
-  EXPECT_EQ((*png)[19], 15);  // width 3 x 5, big-endian
-  EXPECT_EQ((*png)[23], 10);  // height 2 x 5
+  const auto png = encode_png(draw_map(map, 5, std::nullopt));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  EXPECT_EQ(png[19], 15);  // width 3 x 5, big-endian
+  EXPECT_EQ(png[23], 10);  // height 2 x 5
 }
 
 }  // namespace

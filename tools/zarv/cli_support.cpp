@@ -83,6 +83,25 @@ int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
   return ok ? kExitOk : kExitFailed;
 }
 
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
 
 std::string safe_file_name(std::string_view name) {

@@ -49,6 +49,11 @@ std::string terminal_safe(std::string_view message);
 // written to a terminal) or reports its error. Returns the exit status.
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
 
+// Text for an HTML page, with &, <, > and " escaped.
+std::string html_escape(std::string_view text);
+// "1 image", "2 images".
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
+
 // An input's name in messages: the path as given, or "standard input".
 std::string display_name(const std::string& input);
 

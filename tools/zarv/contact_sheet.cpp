@@ -7,21 +7,6 @@
 namespace zarv::cli {
 namespace {
 
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Small images are shown enlarged, with hard pixel edges, so that they can
 // be looked at; large ones at their own size.
 std::uint32_t display_scale(const SheetImage& image) {
@@ -59,9 +44,9 @@ bool write_contact_sheet(const std::filesystem::path& page, const std::vector<Ar
   std::string html(kHead);
   const auto base = page.parent_path();
   for (const auto& sheet : sheets) {
-    html += "<section>\n<h2>" + escape_html(sheet.name) + "</h2>\n";
+    html += "<section>\n<h2>" + html_escape(sheet.name) + "</h2>\n";
     if (!sheet.problem.empty()) {
-      html += "<p class=\"failed\">" + escape_html(sheet.problem) + "</p>\n</section>\n";
+      html += "<p class=\"failed\">" + html_escape(sheet.problem) + "</p>\n</section>\n";
       continue;
     }
     html += "<p>" + std::to_string(sheet.images.size()) + " images";
@@ -70,7 +55,7 @@ bool write_contact_sheet(const std::filesystem::path& page, const std::vector<Ar
     for (const auto& image : sheet.images) {
       const std::uint32_t scale = display_scale(image);
       const std::string src = std::filesystem::relative(image.file, base).generic_string();
-      html += "<figure><img src=\"" + escape_html(src) + "\" width=\"" + std::to_string(image.width * scale) +
+      html += "<figure><img src=\"" + html_escape(src) + "\" width=\"" + std::to_string(image.width * scale) +
               "\" height=\"" + std::to_string(image.height * scale) + "\" alt=\"" + key_caption(image.key) +
               "\"><figcaption>" + key_caption(image.key) + " " + std::to_string(image.width) + "&times;" +
               std::to_string(image.height) + "</figcaption></figure>\n";
@@ -79,7 +64,7 @@ bool write_contact_sheet(const std::filesystem::path& page, const std::vector<Ar
     if (!sheet.failed.empty()) {
       html += "<ul class=\"failed\">\n";
       for (const auto& failure : sheet.failed) {
-        html += "<li>" + key_caption(failure.key) + ": " + escape_html(failure.reason) + "</li>\n";
+        html += "<li>" + key_caption(failure.key) + ": " + html_escape(failure.reason) + "</li>\n";
       }
       html += "</ul>\n";
     }

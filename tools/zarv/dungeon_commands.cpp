@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli_support.hpp"
+#include "convert/detect_dungeon.hpp"
 #include "map_picture.hpp"
 
 namespace zarv::cli {
@@ -11,27 +12,59 @@ namespace {
 struct DrawArgs {
   std::string input;
   std::string output_dir;
-  unsigned cell = 16;
+  unsigned cell = 24;
 };
 
-// Draws every map of a dungeon as DIR/map-NN.png, from the editor-project
-// document of the file.
+struct DrawnMap {
+  std::string file;  // name inside the output folder
+  unsigned width = 0, height = 0;  // squares
+  unsigned pixels_wide = 0, pixels_high = 0;
+};
+
+// index.html beside the pictures: every map at a glance with the legend.
+bool write_map_index(const std::filesystem::path& dir, const std::string& source, const std::vector<DrawnMap>& maps) {
+  std::string html = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>zarv maps</title>
+<style>
+body { font-family: sans-serif; background: #202024; color: #e8e8e8; margin: 2em; }
+.maps { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
+figure { margin: 0; }
+img { image-rendering: pixelated; }
+figcaption { font-family: monospace; margin-top: .3em; }
+.legend { list-style: none; padding: 0; columns: 2; max-width: 40em; }
+.swatch { display: inline-block; width: 1em; height: 1em; margin-right: .5em; vertical-align: middle; border: 1px solid #888; }
+</style>
+</head>
+<body>
+)";
+  html += "<h1>" + html_escape(source) + "</h1>\n<p>" + plural(maps.size(), "map", "maps") + "</p>\n";
+  html += map_legend_html();
+  html += "<div class=\"maps\">\n";
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    const DrawnMap& m = maps[i];
+    html += "<figure><a href=\"" + m.file + "\"><img src=\"" + m.file + "\" width=\"" +
+            std::to_string(m.pixels_wide) + "\" height=\"" + std::to_string(m.pixels_high) + "\" alt=\"map " +
+            std::to_string(i) + "\"></a><figcaption>map " + std::to_string(i) + ": " + std::to_string(m.width) +
+            " &times; " + std::to_string(m.height) + " squares</figcaption></figure>\n";
+  }
+  html += "</div>\n</body>\n</html>\n";
+  return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+}
+
+// Draws every map of a dungeon as DIR/map-NN.png and DIR/index.html, from
+// the parsed dungeon.
 int run_draw(const DrawArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  ZarvBuffer document = zarv_dungeon_voproject_json(bytes->data(), bytes->size());
-  if (document.error != nullptr) {
-    report_error(document.error);
-    zarv_buffer_free(document);
+  auto dungeon = convert::parse_dungeon(bytes->span());
+  if (!dungeon) {
+    report_error(display_name(args.input) + ": " + dungeon.error().message());
     return kExitFailed;
   }
-  std::string error;
-  auto plan = read_dungeon_plan({reinterpret_cast<const char*>(document.data), document.len}, error);
-  zarv_buffer_free(document);
-  if (!plan) {
-    report_error(error);
-    return kExitFailed;
-  }
+  const DungeonPlan plan = plan_of(*dungeon);
 
   const std::filesystem::path dir = args.output_dir;
   std::error_code ec;
@@ -40,24 +73,25 @@ int run_draw(const DrawArgs& args) {
     report_error("cannot create " + dir.string() + ": " + ec.message());
     return kExitFailed;
   }
-  Progress progress("drawing maps", plan->maps.size());
-  for (std::size_t i = 0; i < plan->maps.size(); ++i) {
+  Progress progress("drawing maps", plan.maps.size());
+  std::vector<DrawnMap> drawn;
+  for (std::size_t i = 0; i < plan.maps.size(); ++i) {
     std::optional<StartMark> start;
-    if (i == plan->start_map) start = StartMark{plan->start_x, plan->start_y, plan->start_dir};
-    const Picture picture = draw_map(plan->maps[i], args.cell, start);
-    auto png = encode_png(picture, error);
-    if (!png) {
-      report_error(error);
-      return kExitFailed;
-    }
+    if (i == plan.start_map) start = StartMark{plan.start_x, plan.start_y, plan.start_dir};
+    const Picture picture = draw_map(plan.maps[i], args.cell, start);
     char name[32];
     std::snprintf(name, sizeof name, "map-%02zu.png", i);
-    const std::string path = (dir / name).string();
-    if (!write_output(path, *png)) return kExitFailed;
-    std::printf("%s (%u x %u squares, %u x %u pixels)\n", path.c_str(), plan->maps[i].width, plan->maps[i].height,
-                picture.width, picture.height);
+    if (!write_output((dir / name).string(), encode_png(picture))) return kExitFailed;
+    drawn.push_back({name, plan.maps[i].width, plan.maps[i].height, picture.width, picture.height});
     progress.advance(i + 1);
   }
+  progress.finish();
+  if (!write_map_index(dir, display_name(args.input), drawn)) return kExitFailed;
+  for (const auto& m : drawn) {
+    std::printf("%s (%u x %u squares, %u x %u pixels)\n", (dir / m.file).c_str(), m.width, m.height, m.pixels_wide,
+                m.pixels_high);
+  }
+  std::printf("%s\n", (dir / "index.html").c_str());
   return kExitOk;
 }
 

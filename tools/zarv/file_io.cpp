@@ -172,7 +172,11 @@ tl::expected<void, std::string> store_file(const std::string& path, std::span<co
 
   const fs::path target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (dir / ("." + target.filename().string() + ".zarv-XXXXXX")).string();
+  // Hidden, beside the target (so the rename stays on one file system), and
+  // recognisable as ours.
+  std::string temp_name(1, '.');
+  temp_name.append(target.filename().string()).append(".zarv-XXXXXX");
+  std::string temp = (dir / temp_name).string();
   Descriptor fd(::mkstemp(temp.data()));
   if (fd.get() < 0) return tl::unexpected("cannot create a file in " + dir.string() + ": " + errno_text());
   auto fail = [&temp](std::string message) -> tl::expected<void, std::string> {

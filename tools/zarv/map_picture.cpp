@@ -1,12 +1,10 @@
 #include "map_picture.hpp"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
-#include <simdjson.h>
+#include "graphics/image/image.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -81,67 +79,28 @@ void draw_arrow(Canvas& canvas, unsigned x0, unsigned y0, unsigned cell, unsigne
   }
 }
 
-bool read_uint(simdjson::dom::element object, const char* key, unsigned& out) {
-  std::uint64_t value = 0;
-  if (object[key].get_uint64().get(value) != simdjson::SUCCESS || value > 0xFFFF) return false;
-  out = static_cast<unsigned>(value);
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool read_map(simdjson::dom::element m, MapGrid& grid) {
-  if (!read_uint(m, "width", grid.width) || !read_uint(m, "height", grid.height)) return false;
-  if (grid.width == 0 || grid.width > 32 || grid.height == 0 || grid.height > 32) return false;
-  const std::size_t squares = std::size_t{grid.width} * grid.height;
-  std::string_view tiles;
-  simdjson::dom::array refs;
-  if (m["tiles"].get_string().get(tiles) != simdjson::SUCCESS || tiles.size() != 2 * squares) return false;
-  if (m["tileObjRefs"].get_array().get(refs) != simdjson::SUCCESS || refs.size() != squares) return false;
-  grid.tiles.resize(squares);
-  for (std::size_t p = 0; p < squares; ++p) {
-    const int high = hex_value(tiles[2 * p]);
-    const int low = hex_value(tiles[2 * p + 1]);
-    if (high < 0 || low < 0) return false;
-    grid.tiles[p] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  grid.has_objects.reserve(squares);
-  for (simdjson::dom::element ref : refs) {
-    std::int64_t value = 0;
-    if (ref.get_int64().get(value) != simdjson::SUCCESS) return false;
-    grid.has_objects.push_back(value >= 0);
-  }
-  return true;
-}
-
 }  // namespace
 
-std::optional<DungeonPlan> read_dungeon_plan(std::string_view document, std::string& error) {
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  const simdjson::padded_string text(document);
-  if (auto code = parser.parse(text).get(root); code != simdjson::SUCCESS) {
-    error = std::string("the editor-project document does not parse: ") + simdjson::error_message(code);
-    return std::nullopt;
-  }
+DungeonPlan plan_of(const dungeon::Dungeon& dungeon) {
   DungeonPlan plan;
-  simdjson::dom::array maps;
-  if (!read_uint(root, "startX", plan.start_x) || !read_uint(root, "startY", plan.start_y) ||
-      !read_uint(root, "startDir", plan.start_dir) || !read_uint(root, "startMap", plan.start_map) ||
-      root["maps"].get_array().get(maps) != simdjson::SUCCESS) {
-    error = "the editor-project document lacks the party start or the maps";
-    return std::nullopt;
-  }
-  for (simdjson::dom::element m : maps) {
+  const unsigned start = dungeon.header.start_party_pos;
+  // Bits 0-4 column, 5-9 row, 10-11 the way the party faces; the party
+  // always starts on the first map.
+  plan.start_x = start & 0x1F;
+  plan.start_y = (start >> 5) & 0x1F;
+  plan.start_dir = (start >> 10) & 0x3;
+  plan.start_map = 0;
+  for (std::size_t i = 0; i < dungeon.maps.size() && i < dungeon.map_bodies.size(); ++i) {
+    const dungeon::Map& map = dungeon.maps[i];
+    const dungeon::MapBody& body = dungeon.map_bodies[i];
     MapGrid grid;
-    if (!read_map(m, grid)) {
-      error = "map " + std::to_string(plan.maps.size()) + " of the editor-project document is malformed";
-      return std::nullopt;
-    }
+    grid.width = map.width();
+    grid.height = map.height();
+    const std::size_t squares = std::size_t{grid.width} * grid.height;
+    grid.tiles.assign(body.tiles.begin(), body.tiles.begin() + static_cast<std::ptrdiff_t>(std::min(squares, body.tiles.size())));
+    grid.tiles.resize(squares, 0);
+    grid.has_objects.reserve(squares);
+    for (const dungeon::Tile t : grid.tiles) grid.has_objects.push_back(dungeon::tile_has_objects(t));
     plan.maps.push_back(std::move(grid));
   }
   return plan;
@@ -178,35 +137,20 @@ Picture draw_map(const MapGrid& map, unsigned cell, const std::optional<StartMar
   return picture;
 }
 
-std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture, std::string& error) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!ctx) {
-    error = "cannot start the PNG encoder";
-    return std::nullopt;
-  }
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr ihdr{};
-  ihdr.width = picture.width;
-  ihdr.height = picture.height;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  int rc = spng_set_ihdr(ctx.get(), &ihdr);
-  if (rc == 0) {
-    rc = spng_encode_image(ctx.get(), picture.rgb.data(), picture.rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  }
-  if (rc != 0) {
-    error = std::string("PNG encoding failed: ") + spng_strerror(rc);
-    return std::nullopt;
-  }
-  std::size_t length = 0;
-  void* png = spng_get_png_buffer(ctx.get(), &length, &rc);
-  if (png == nullptr) {
-    error = std::string("PNG encoding failed: ") + spng_strerror(rc);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(png), static_cast<std::uint8_t*>(png) + length);
-  std::free(png);
-  return bytes;
+codec::ByteBuffer encode_png(const Picture& picture) {
+  return graphics::encode_rgb_png(picture.rgb, picture.width, picture.height);
+}
+
+std::string map_legend_html() {
+  auto swatch = [](Rgb c, const std::string& label) {
+    return "<li><span class=\"swatch\" style=\"background: rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) +
+           ", " + std::to_string(c.b) + ")\"></span>" + label + "</li>\n";
+  };
+  std::string html = "<ul class=\"legend\">\n";
+  for (unsigned t = 0; t < 8; ++t) html += swatch(kTileColours[t], std::to_string(t) + " " + kTileNames[t]);
+  html += swatch(kObjectMark, "objects lie on the square");
+  html += swatch(kStartMark, "the party's start, pointing the way it faces");
+  return html + "</ul>\n";
 }
 
 std::string map_legend() {

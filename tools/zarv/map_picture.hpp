@@ -2,17 +2,20 @@
 // Pictures of dungeon maps for a modder to see a level at a glance: one
 // square cell per map square, coloured by the square's tile type, a mark
 // where objects lie, and an arrow on the party's starting square pointing
-// the way the party faces. The map data come from the editor-project
-// document, so the tool needs nothing but the public exports.
+// the way the party faces. The map data come straight from the parsed
+// dungeon.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "codec/byte_buffer.hpp"
+#include "dungeon/dungeon.hpp"
+
 namespace zarv::cli {
 
-// One map as the editor-project document gives it.
+// One map: its size, its square bytes and where objects lie.
 struct MapGrid {
   unsigned width = 0;
   unsigned height = 0;
@@ -28,9 +31,8 @@ struct DungeonPlan {
   std::vector<MapGrid> maps;
 };
 
-// Reads the maps and the party start from an editor-project document.
-// Fails with a one-line reason when the text is not such a document.
-std::optional<DungeonPlan> read_dungeon_plan(std::string_view document, std::string& error);
+// The maps and the party start of a parsed dungeon.
+DungeonPlan plan_of(const dungeon::Dungeon& dungeon);
 
 // An 8-bit RGB picture, rows top to bottom.
 struct Picture {
@@ -49,10 +51,12 @@ struct StartMark {
 // right and y down. `start` is drawn when given and inside the map.
 Picture draw_map(const MapGrid& map, unsigned cell, const std::optional<StartMark>& start);
 
-// The picture as a PNG file, or nothing with `error` set.
-std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture, std::string& error);
+// The picture as a PNG file, with the library's encoder.
+codec::ByteBuffer encode_png(const Picture& picture);
 
 // The colour legend, one line per tile type, for --help.
 std::string map_legend();
+// The same legend as an HTML list with colour swatches.
+std::string map_legend_html();
 
 }  // namespace zarv::cli
