@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/narrow.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -91,7 +92,7 @@ void Ent1::build_index() {
   index_.clear();
   index_.reserve(entries.size());
   for (std::size_t e = 0; e < entries.size(); ++e) {
-    index_.emplace_back(class_key(entries[e]), static_cast<std::uint32_t>(e));
+    index_.emplace_back(class_key(entries[e]), codec::narrow<std::uint32_t>(e, "archive entry number"));
   }
   // Pairs are unique (distinct entry numbers), so a plain sort keeps each
   // key's entries in file order.

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
+#include "codec/narrow.hpp"
 
 #include "json/writer.hpp"
 
@@ -417,7 +418,9 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::list_object(Oid oid, s
   const std::size_t count = record_count(category);
   if (index >= count) return tl::unexpected(OidPastRecords{oid, category, index, count});
   objs_.push_back(decode(oid, map, tile));
-  return static_cast<std::int32_t>(objs_.size() - 1);
+  // Each object is listed once (the visited set spans all 65,536 oids), so
+  // positions always fit the document's 32-bit references.
+  return codec::narrow<std::int32_t>(objs_.size() - 1, "object position");
 }
 
 tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::size_t map, Tile tile) {
@@ -426,7 +429,7 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::si
   // position is known the moment it is listed, so its parent's reference is
   // filled then; a failure anywhere ends the export, so no half-filled
   // reference survives.
-  const auto first = static_cast<std::int32_t>(objs_.size());
+  const auto first = codec::narrow<std::int32_t>(objs_.size(), "object position");
   stack_.clear();
   stack_.push_back({oid, -1, false});
   while (!stack_.empty()) {
