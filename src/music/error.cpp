@@ -52,6 +52,9 @@ struct RenderMessage {
     return fmt::format("HMP track {} delta-time at offset 0x{:x} did not terminate within {} bytes", e.track,
                        e.offset, e.limit);
   }
+  std::string operator()(const HmpTooManyTracks& e) const {
+    return fmt::format("HMP song has {} tracks, more than the 65535 a MIDI file can hold", e.count);
+  }
   std::string operator()(const P41Invalid& e) const { return "Player 4.1A structure invalid: " + e.reason; }
   std::string operator()(const Render& e) const { return e.message; }
   std::string operator()(const UnexpectedFormat& e) const {

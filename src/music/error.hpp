@@ -68,6 +68,10 @@ struct HmpDeltaUnterminated {
   std::size_t offset = 0;
   std::size_t limit = 0;
 };
+// A song of more tracks than a MIDI file's 16-bit track count can hold.
+struct HmpTooManyTracks {
+  std::size_t count = 0;
+};
 struct P41Invalid {
   std::string reason;
 };
@@ -83,7 +87,7 @@ struct UnexpectedFormat {
 class Error : public codec::VariantError<Truncated, UnrecognizedFormat, OutOfRange, SndFormat, SndEncoding,
                                          SndNoSoundCommand, AppleDoubleVersion, AppleDoubleNoResourceFork,
                                          MacBinaryForkTooLarge, HmpSignature, HmpVersion, HmpUnknownStatus,
-                                         HmpDeltaUnterminated, P41Invalid, Render, UnexpectedFormat> {
+                                         HmpDeltaUnterminated, HmpTooManyTracks, P41Invalid, Render, UnexpectedFormat> {
  public:
   using VariantError::VariantError;
   // The exact one-line message.

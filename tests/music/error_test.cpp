@@ -27,6 +27,7 @@ TEST(MusicError, EveryMessage) {
       {HmpVersion{{48, 49, 51, 49, 57, 52}}, "HMP version marker is [48, 49, 51, 49, 57, 52], only 013195 is supported"},
       {HmpUnknownStatus{2, 0x1a, 0x03}, "HMP track 2 has unknown status byte 0x03 at offset 0x1a"},
       {HmpDeltaUnterminated{1, 0x4, 4}, "HMP track 1 delta-time at offset 0x4 did not terminate within 4 bytes"},
+      {HmpTooManyTracks{65537}, "HMP song has 65537 tracks, more than the 65535 a MIDI file can hold"},
       {P41Invalid{"sample table runs past the end"}, "Player 4.1A structure invalid: sample table runs past the end"},
       {Render{"max_loops = 0 renders endlessly; use LoopRender for streaming"},
        "max_loops = 0 renders endlessly; use LoopRender for streaming"},

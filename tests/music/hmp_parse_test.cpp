@@ -144,6 +144,28 @@ TEST(HmpParse, FileErrors) {
   }
 }
 
+TEST(HmpParse, NoMoreTracksThanAMidiFileCounts) {
+  // 65,535 empty chunks: the most a MIDI header counts, all of them kept.
+  auto most = Hmp::convert_to_smf(hmp_song(std::vector<ByteVec>(65535)));
+  ASSERT_TRUE(most) << most.error().message();
+  EXPECT_EQ((*most)[10], 0xFF);
+  EXPECT_EQ((*most)[11], 0xFF);
+  EXPECT_EQ(most->size(), 14 + 7 + 65535 * 12u);  // the tempo, then "MTrk", a length and 00 FF 2F 00 per track
+
+  // One more would wrap the count (65,537 tracks would be announced as 1).
+  for (std::size_t tracks : {65536u, 65537u}) {
+    const ByteVec file = hmp_song(std::vector<ByteVec>(tracks));
+    const std::string message =
+        "HMP song has " + std::to_string(tracks) + " tracks, more than the 65535 a MIDI file can hold";
+    auto parsed = Hmp::parse(file);
+    ASSERT_FALSE(parsed) << tracks;
+    EXPECT_EQ(parsed.error().message(), message);
+    auto streamed = Hmp::convert_to_smf(file);
+    ASSERT_FALSE(streamed) << tracks;
+    EXPECT_EQ(streamed.error().message(), message);
+  }
+}
+
 TEST(HmpParse, TrackErrorsCountFromTheTracksEventData) {
   const ByteVec good = {0x80, 0xC0, 0x01};
   struct Case {

@@ -29,7 +29,7 @@ struct Listing {
   template <std::uint8_t Kind, std::size_t N>
   std::string operator()(const hmp::ChannelMessage<Kind, N>& m) const {
     std::string out = fmt::format("{:02x}", Kind | m.channel);
-    for (std::uint8_t b : m.data) out += fmt::format("{:02x}", b & 0x7F);
+    for (std::uint8_t b : m.data) out += fmt::format("{:02x}", b);
     return out;
   }
   std::string sysex(hmp::Body body) const {

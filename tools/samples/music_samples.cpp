@@ -1,5 +1,7 @@
 #include "samples/music_samples.hpp"
 
+#include <algorithm>
+
 namespace zarv::samples {
 
 HmpTrack& HmpTrack::delta(std::uint32_t ticks) {
@@ -135,10 +137,10 @@ std::vector<std::uint8_t> hmp_demo_song() {
   return hmp_file(tracks, 132);
 }
 
-std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_status) {
-  constexpr std::size_t kTracks = 16;
-  std::vector<HmpTrack> tracks(kTracks);
-  for (std::size_t i = 0; i < kTracks; ++i) {
+std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_status, std::size_t track_count) {
+  const std::size_t count = std::clamp<std::size_t>(track_count, 1, 16);
+  std::vector<HmpTrack> tracks(count);
+  for (std::size_t i = 0; i < count; ++i) {
     const auto channel = static_cast<std::uint8_t>(i);
     HmpTrack& t = tracks[i];
     t.delta(0).meta_text(0x03, "track");
@@ -147,7 +149,7 @@ std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_
     const std::uint8_t repeat = running_status ? 0 : note_on;
     t.delta(0).event(note_on, {60, 100});
     std::uint32_t step = 0;
-    while (t.data().size() < target_bytes / kTracks) {
+    while (t.data().size() < target_bytes / count) {
       const auto key = static_cast<std::uint8_t>(48 + (step * 5 + i) % 36);
       t.delta(step % 3 == 0 ? 200 : 15).event(repeat, {key, 100});
       t.delta(30).event(repeat, {key, 0});

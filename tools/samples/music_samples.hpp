@@ -39,10 +39,11 @@ std::vector<std::uint8_t> hmp_file(const std::vector<HmpTrack>& tracks, std::uin
 // status, on melody, bass and drum channels.
 std::vector<std::uint8_t> hmp_demo_song();
 
-// A song of about `target_bytes` bytes (16 busy tracks), for measuring
-// conversion speed; with `running_status` false every event carries its
-// status byte.
-std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_status = true);
+// A song of about `target_bytes` bytes in `track_count` busy tracks (at
+// most 16, one channel each), for measuring conversion speed and memory;
+// with `running_status` false every event carries its status byte.
+std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_status = true,
+                                         std::size_t track_count = 16);
 
 // Music files: the HMP demo song.
 void write_music_samples(const SampleSink& sink);

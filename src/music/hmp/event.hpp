@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "codec/narrow.hpp"
+
 namespace zarv::music::hmp {
 
 struct Delta {
@@ -68,9 +70,11 @@ struct Track {
   std::vector<std::uint8_t> bodies;
 
   std::span<const std::uint8_t> body(Body b) const { return std::span(bodies).subspan(b.offset, b.length); }
-  // Copies a body into the store and says where it went.
+  // Copies a body into the store and says where it went. A track's bodies
+  // come from its chunk, whose size field is 32-bit, so they always fit.
   Body keep_body(std::span<const std::uint8_t> data) {
-    const Body b{static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(data.size())};
+    const Body b{codec::narrow<std::uint32_t>(bodies.size(), "HMP body offset"),
+                 codec::narrow<std::uint32_t>(data.size(), "HMP body length")};
     bodies.insert(bodies.end(), data.begin(), data.end());
     return b;
   }

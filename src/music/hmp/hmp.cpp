@@ -1,7 +1,5 @@
 #include "music/hmp/hmp.hpp"
 
-#include <optional>
-
 #include "music/hmp/parser.hpp"
 #include "music/hmp/smf.hpp"
 #include "music/hmp/track_reader.hpp"
@@ -35,16 +33,17 @@ tl::expected<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std::
   if (!directory) return tl::unexpected(std::move(directory.error()));
 
   codec::ByteBuffer out;
-  // The file is about as long as the song: running status written out
-  // makes it a little longer, the chunk headers a little shorter.
-  out.reserve(14 + bytes.size() + bytes.size() / 4);
+  // Reserved once; pages the file does not reach are never touched, and
+  // the caller trims the block to the file's size.
+  out.reserve(smf::size_estimate(bytes.size(), directory->size()));
   smf::write_header(out, directory->size());
-  hmp::Track track;
   for (std::size_t t = 0; t < directory->size(); ++t) {
     const hmp::TrackDir& entry = (*directory)[t];
-    auto read = hmp::read_track_into(bytes.subspan(entry.offset, entry.length), t, track);
+    smf::TrackWriter writer(out);
+    if (t == 0) writer.tempo(header->bpm);
+    auto read = hmp::read_track_events(bytes.subspan(entry.offset, entry.length), t, writer);
     if (!read) return tl::unexpected(std::move(read.error()));
-    smf::write_track(out, track, t == 0 ? std::optional(header->bpm) : std::nullopt);
+    writer.finish();
   }
   return out;
 }

@@ -19,18 +19,20 @@ struct Hmp {
 
   // Reads the header, the chunk directory and every track. The song owns
   // its data; the input may go away afterwards. Fails with Truncated,
-  // HmpSignature, HmpVersion, OutOfRange (chunk directory), HmpUnknownStatus
-  // or HmpDeltaUnterminated; offsets in track errors count from the start of
-  // that track's event data.
+  // HmpSignature, HmpVersion, OutOfRange or HmpTooManyTracks (chunk
+  // directory), HmpUnknownStatus or HmpDeltaUnterminated; offsets in track
+  // errors count from the start of that track's event data. A parsed song
+  // has at most 65,535 tracks, the most a MIDI file counts.
   static tl::expected<Hmp, Error> parse(std::span<const std::uint8_t> bytes);
 
-  // The song as a format-1 Standard MIDI File (smf::encode). Cannot fail.
+  // The song as a format-1 Standard MIDI File (smf::encode). Cannot fail
+  // for a parsed song; a song built by hand with more than 65,535 tracks is
+  // an InternalFault.
   codec::ByteBuffer to_smf() const;
 
   // parse(bytes) then to_smf(), with the same result and the same first
-  // error, but holding one track's events at a time instead of the whole
-  // song's (about ten bytes per input byte), reusing their storage from
-  // track to track.
+  // error, in one pass: each track is written into the file as it is read,
+  // so nothing is held per event and memory is the input and the file.
   static tl::expected<codec::ByteBuffer, Error> convert_to_smf(std::span<const std::uint8_t> bytes);
 };
 

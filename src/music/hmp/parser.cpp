@@ -5,6 +5,7 @@
 
 #include "codec/byte_cursor.hpp"
 #include "music/check_range.hpp"
+#include "music/hmp/smf.hpp"
 
 namespace zarv::music::hmp {
 namespace {
@@ -44,8 +45,11 @@ tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const 
   // number of entries however many the header claims.
   const std::size_t room = bytes.size() >= kHeaderSize ? (bytes.size() - kHeaderSize) / kChunkHeaderSize : 0;
   std::vector<TrackDir> directory;
-  directory.reserve(std::min<std::size_t>(track_count, room));
+  directory.reserve(std::min({std::size_t{track_count}, room, smf::kMaxTracks}));
 
+  // A song of more tracks than a MIDI file counts is refused, but only once
+  // its chunks are known to be there: a broken file is reported as broken.
+  // Chunks past the limit are checked without being kept.
   std::size_t position = kHeaderSize;
   for (std::uint32_t i = 0; i < track_count; ++i) {
     if (auto header = check_range(bytes, position, kChunkHeaderSize, "hmp subtrack chunk header"); !header)
@@ -55,9 +59,10 @@ tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const 
       return tl::unexpected(Error(OutOfRange{"hmp subtrack chunk size", position + 4, bytes.size()}));
     if (!codec::fits(bytes.size(), position, chunk_size))
       return tl::unexpected(Error(OutOfRange{"hmp subtrack payload", position + kChunkHeaderSize, bytes.size()}));
-    directory.push_back(TrackDir{position + kChunkHeaderSize, chunk_size - kChunkHeaderSize});
+    if (i < smf::kMaxTracks) directory.push_back(TrackDir{position + kChunkHeaderSize, chunk_size - kChunkHeaderSize});
     position += chunk_size;
   }
+  if (track_count > smf::kMaxTracks) return tl::unexpected(Error(HmpTooManyTracks{track_count}));
   return directory;
 }
 

@@ -36,9 +36,10 @@ tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes);
 
 // Walks `track_count` chunks from offset 904, each a 12-byte header whose
 // size field (at +4) counts the header too. Fails with OutOfRange for a
-// chunk header or payload past the end and for a size below 12. The
-// directory never reserves more entries than the input could hold, whatever
-// the count claims; bytes after the last chunk are ignored.
+// chunk header or payload past the end and for a size below 12, then with
+// HmpTooManyTracks for more chunks than a MIDI file counts. The directory never
+// reserves more entries than the input could hold, whatever the count
+// claims; bytes after the last chunk are ignored.
 tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
                                                                 std::uint32_t track_count);
 
