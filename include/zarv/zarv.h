@@ -70,6 +70,15 @@ ZARV_API ZarvBuffer zarv_dungeon_voproject_json(const uint8_t *data, size_t len)
  * "BE") and entry_count, read from the first four bytes only. */
 ZARV_API ZarvBuffer zarv_graphics_header_json(const uint8_t *data, size_t len);
 
+/* Every image record of a graphics archive as a JSON array, in index order,
+ * each class key once: {"cls1", "cls2", "cls4", "item" (the payload's item
+ * number), "width", "height" (from the payload's header; null when it is
+ * cut short), "payload" (the form it is stored in: "C4towns", "FmTownsU4",
+ * "Bits4", "Bits8", "LZ77 mode 2", "LZ77 mode 3", "4-bit body", or
+ * "truncated"), "underlay" (the item it is drawn over, or null)}. Fails with
+ * the archive's error when the archive does not parse. */
+ZARV_API ZarvBuffer zarv_graphics_list_json(const uint8_t *data, size_t len);
+
 /* One image of a graphics archive as a PNG file (8-bit RGB), chosen by its
  * class numbers (cls1, cls2, cls4); only the low 8 bits of each count. The
  * image is drawn over its chain of underlays and coloured with the palette

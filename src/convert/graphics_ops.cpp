@@ -2,6 +2,8 @@
 
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
+#include "graphics/image/decoders/decoders.hpp"
+#include "graphics/image/decoders/header.hpp"
 #include "graphics/signature.hpp"
 #include "json/writer.hpp"
 
@@ -20,6 +22,61 @@ Output graphics_header_json(Bytes bytes) {
   writer.key("entry_count");
   writer.uint_value(signature->entry_count);
   writer.end_object();
+  return out;
+}
+
+std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& archive) {
+  const auto underlay_table = archive.find_bytes(0, 0, graphics::kKindUnderlayTable, 0);
+  const bool eight_bit = (archive.format_flags() & graphics::kFlagEightBit) != 0;
+  std::vector<ImageRecordInfo> records;
+  for (const auto& [cls1, cls2, cls4] : archive_image_keys(archive)) {
+    // The record decode_image takes: the last one of the key.
+    const auto* entry = archive.ent1().find(cls1, cls2, graphics::kKindImage, cls4);
+    const auto payload = archive.item(entry->data);
+    ImageRecordInfo info{cls1, cls2, cls4, entry->data};
+    constexpr std::size_t kHeaderSize = 4;
+    if (payload.size() >= kHeaderSize) {
+      const auto header = graphics::ImageHeader::read(payload.data(), archive.big_endian());
+      info.size = std::array<std::uint16_t, 2>{header.width(), header.height()};
+    }
+    info.payload = graphics::payload_form_name(payload, archive.big_endian(), archive.format_version(), eight_bit);
+    if (underlay_table) info.underlay = graphics::underlay_of_in(*underlay_table, archive.big_endian(), entry->data);
+    // An image listed as its own underlay is drawn plain; any other overlay
+    // is a 4-bit body drawn over its underlay, whatever the archive format.
+    if (info.underlay == entry->data) info.underlay.reset();
+    if (info.underlay && payload.size() >= kHeaderSize) info.payload = "4-bit body";
+    records.push_back(info);
+  }
+  return records;
+}
+
+Output graphics_list_json(Bytes bytes) {
+  auto archive = graphics::Archive::parse(bytes);
+  if (!archive) return tl::unexpected(ConvertError(std::move(archive.error())));
+  codec::ByteBuffer out;
+  json::Writer w(out);
+  w.begin_array();
+  for (const ImageRecordInfo& r : archive_image_records(*archive)) {
+    w.begin_object();
+    w.key("cls1");
+    w.uint_value(r.cls1);
+    w.key("cls2");
+    w.uint_value(r.cls2);
+    w.key("cls4");
+    w.uint_value(r.cls4);
+    w.key("item");
+    w.uint_value(r.item);
+    w.key("width");
+    r.size ? w.uint_value((*r.size)[0]) : w.null_value();
+    w.key("height");
+    r.size ? w.uint_value((*r.size)[1]) : w.null_value();
+    w.key("payload");
+    w.string_value(r.payload);
+    w.key("underlay");
+    r.underlay ? w.uint_value(*r.underlay) : w.null_value();
+    w.end_object();
+  }
+  w.end_array();
   return out;
 }
 

@@ -4,7 +4,9 @@
 // first failure; nothing partial is ever returned.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -29,6 +31,18 @@ Output dungeon_voproject_json(Bytes bytes);
 // The graphics archive's signature summarised as JSON: format_version,
 // byte_order ("LE" or "BE") and entry_count. Reads only four bytes.
 Output graphics_header_json(Bytes bytes);
+// What a host needs to know of one image record before decoding it.
+struct ImageRecordInfo {
+  std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
+  std::uint16_t item = 0;                                // the payload's item
+  std::optional<std::array<std::uint16_t, 2>> size;      // width, height; none when the payload is cut short
+  std::string_view payload;                              // the form's name (a literal)
+  std::optional<std::uint16_t> underlay;                 // the item it is drawn over
+};
+std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& archive);
+// Every image record of an archive as a JSON array: class numbers, item,
+// size, payload form and underlay item (see the public header).
+Output graphics_list_json(Bytes bytes);
 // One image of a graphics archive, chosen by its class numbers, composed
 // over its underlays, coloured with its palette and written as PNG. Fails
 // with the archive's error, "graphics image decode failed: ..." or

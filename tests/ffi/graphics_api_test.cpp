@@ -34,6 +34,40 @@ Bytes one_image_archive(const Bytes& payload) {
   return out;
 }
 
+std::string text_of(ZarvBuffer b) {
+  std::string text = b.error != nullptr ? std::string("error: ") + b.error
+                                        : std::string(reinterpret_cast<const char*>(b.data), b.len);
+  zarv_buffer_free(b);
+  return text;
+}
+
+TEST(GraphicsApi, ListsEveryImageRecordWithItsSizeFormAndUnderlay) {
+  // The sample's images, each in its own form; the overlay (3, 0, 0) is
+  // drawn over the item of (1, 1, 0).
+  const auto& sample = sample_named("graphics-v4-le.dat");
+  const std::string list = text_of(zarv_graphics_list_json(sample.bytes.data(), sample.bytes.size()));
+  ASSERT_EQ(list.rfind("[\n  {\n    \"cls1\": 1,\n    \"cls2\": 1,\n    \"cls4\": 0,\n    \"item\": 2,\n"
+                       "    \"width\": 64,\n    \"height\": 48,\n    \"payload\": \"C4towns\",\n"
+                       "    \"underlay\": null\n  },",
+                       0),
+            0u)
+      << list;
+  std::size_t records = 0;
+  for (std::size_t at = 0; (at = list.find("\"cls1\"", at)) != std::string::npos; ++at) ++records;
+  EXPECT_EQ(records, sample.images.size());
+  EXPECT_NE(list.find("\"payload\": \"FmTownsU4\""), std::string::npos);
+  EXPECT_NE(list.find("\"payload\": \"4-bit body\",\n    \"underlay\": 2\n"), std::string::npos) << list;
+
+  // A payload too short for its header has no size.
+  const Bytes archive = one_image_archive({0x01, 0x00});
+  EXPECT_EQ(text_of(zarv_graphics_list_json(archive.data(), archive.size())),
+            "[\n  {\n    \"cls1\": 1,\n    \"cls2\": 1,\n    \"cls4\": 0,\n    \"item\": 1,\n"
+            "    \"width\": null,\n    \"height\": null,\n    \"payload\": \"truncated\",\n"
+            "    \"underlay\": null\n  }\n]");
+  EXPECT_EQ(text_of(zarv_graphics_list_json(nullptr, 5)),
+            "error: input ended before 4 bytes were available (got 0)");
+}
+
 TEST(GraphicsApi, DecodesAnImageToAnRgbPng) {
   for (const char* name : {"graphics-v4-le.dat", "graphics-v5-be.dat"}) {
     const auto& sample = sample_named(name);

@@ -250,5 +250,41 @@ class Batch(CommandTest):
         self.assertEqual(copy.read_bytes(), before)
 
 
+class Discover(CommandTest):
+    def test_info_tells_each_kind_and_json_is_for_scripts(self):
+        import json
+        files = [self.dungeon, self.samples / "dungeon-be.dat", self.archive, self.samples / "song.hmp",
+                 self.samples / "ovn-valid.ovn"]
+        status, out, err = run("info", "--json", *files)
+        self.assertEqual((status, err), (0, ""))
+        found = [(entry["kind"], entry["command"]) for entry in json.loads(out)]
+        self.assertEqual(found, [("dungeon", "dungeon"), ("dungeon", "dungeon"), ("graphics archive", "graphics"),
+                                 ("HMP song", "music"), ("hunk executable", "ovn")])
+        status, out, _ = run("info", self.samples / "dungeon-be.dat")
+        self.assertEqual(status, 0)
+        self.assertIn(b": dungeon, big-endian, 3 maps", out)
+
+    def test_an_unknown_file_is_named_and_counted(self):
+        unknown = self.work / "notes.txt"
+        unknown.write_text("hello")
+        status, out, err = run("info", unknown, self.dungeon)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {unknown}: not a kind of file zarv knows\n")
+        self.assertIn(b"dungeon", out)
+
+    def test_a_file_of_another_kind_names_the_command_that_fits(self):
+        status, _, err = run("dungeon", "to-json", self.archive)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {self.archive}: unrecognized dungeon.dat: no byte order produced a plausible "
+                              "header (this looks like a graphics archive; see 'zarv graphics --help')\n")
+
+    def test_graphics_list_shows_every_image(self):
+        status, out, err = run("graphics", "list", self.archive)
+        self.assertEqual((status, err), (0, ""))
+        lines = out.decode().splitlines()
+        self.assertEqual(lines[-1], "8 images")
+        self.assertIn("   3    0    0     9     64x48  4-bit body          item 2", lines)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 #include "cli_support.hpp"
 
 #include "batch.hpp"
+#include "identify.hpp"
 
 #include <unistd.h>
 
@@ -161,7 +162,8 @@ struct ConvertArgs {
   BatchOptions batch;
 };
 
-int run_conversion(const ConvertArgs& args, Export convert, bool text_output, const std::string& extension) {
+int run_conversion(const ConvertArgs& args, const std::string& group, Export convert, bool text_output,
+                   const std::string& extension) {
   const bool batch = !args.batch.dir.empty();
   if (!batch && args.inputs.size() > 1) {
     report_error("several inputs need -d DIR for their outputs");
@@ -178,7 +180,14 @@ int run_conversion(const ConvertArgs& args, Export convert, bool text_output, co
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
   if (!bytes) return kExitFailed;
-  return finish(convert(bytes->data(), bytes->size()), args.output, text_output);
+  ZarvBuffer result = convert(bytes->data(), bytes->size());
+  if (result.error != nullptr) {
+    // Name the file, and the command that fits it when it is another kind.
+    report_error(display_name(args.inputs.front()) + ": " + result.error + other_command_hint(*bytes, group));
+    zarv_buffer_free(result);
+    return kExitFailed;
+  }
+  return finish(result, args.output, text_output);
 }
 
 }  // namespace
@@ -191,8 +200,11 @@ void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const
   cmd->add_option("-o,--output", args->output, std::string(output_help) + " (default: standard output)");
   add_batch_options(*cmd, args->batch);
   const std::string ext = extension != nullptr ? extension : text_output ? ".json" : ".out";
-  cmd->callback([&dispatch, args, convert, text_output, ext] {
-    dispatch.action = [args, convert, text_output, ext] { return run_conversion(*args, convert, text_output, ext); };
+  const std::string group_name = group.get_name();
+  cmd->callback([&dispatch, args, group_name, convert, text_output, ext] {
+    dispatch.action = [args, group_name, convert, text_output, ext] {
+      return run_conversion(*args, group_name, convert, text_output, ext);
+    };
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "cli_support.hpp"
 #include "contact_sheet.hpp"
+#include "identify.hpp"
 #include "codec/internal_fault.hpp"
 #include "convert/operations.hpp"
 
@@ -172,6 +173,37 @@ int run_contact_sheet(const SheetArgs& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
+struct ListArgs {
+  std::string input;
+  std::string output;
+  bool json = false;
+};
+
+// The image records as a table for people, or the export's JSON document.
+int run_list(const ListArgs& args) {
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  if (args.json) return finish(zarv_graphics_list_json(bytes->data(), bytes->size()), args.output, true);
+  auto archive = graphics::Archive::parse(bytes->span());
+  if (!archive) {
+    report_error(display_name(args.input) + ": " + archive.error().message() +
+                 other_command_hint(bytes->span(), "graphics"));
+    return kExitFailed;
+  }
+  const auto records = convert::archive_image_records(*archive);
+  std::string table = "cls1 cls2 cls4  item      size  payload             underlay\n";
+  for (const auto& r : records) {
+    const std::string size = r.size ? std::to_string((*r.size)[0]) + "x" + std::to_string((*r.size)[1]) : "?";
+    char line[160];
+    std::snprintf(line, sizeof line, "%4u %4u %4u %5u %9s  %-18s  %s\n", r.cls1, r.cls2, r.cls4, r.item, size.c_str(),
+                  std::string(r.payload).c_str(), r.underlay ? ("item " + std::to_string(*r.underlay)).c_str() : "-");
+    table += line;
+  }
+  table += plural(records.size(), "image", "images") + "\n";
+  return write_output(args.output, {reinterpret_cast<const std::uint8_t*>(table.data()), table.size()}) ? kExitOk
+                                                                                                        : kExitFailed;
+}
+
 void add_class_options(CLI::App& cmd, PngArgs& args) {
   const auto byte = CLI::Range(0u, 255u);
   cmd.add_option("cls1", args.cls1, "First class number (category), 0 to 255")->required()->check(byte);
@@ -188,8 +220,14 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
   add_conversion(*group, dispatch, "header", "Summarise the archive header as JSON", "Write the JSON here",
                  zarv_graphics_header_json, true, ".json");
 
+  static ListArgs list;
+  auto* cmd = group->add_subcommand("list", "List the archive's images: class numbers, item, size, payload form, underlay");
+  add_io_options(*cmd, list.input, list.output, "Write the list here");
+  cmd->add_flag("--json", list.json, "The list as a JSON array (what zarv_graphics_list_json gives)");
+  cmd->callback([&dispatch] { dispatch.action = [] { return run_list(list); }; });
+
   static PngArgs png;
-  auto* cmd = group->add_subcommand("png", "One image, selected by its class numbers, as a PNG file");
+  cmd = group->add_subcommand("png", "One image, selected by its class numbers, as a PNG file");
   cmd->add_option("input", png.input, "Archive file, or - for standard input")->required();
   add_class_options(*cmd, png);
   cmd->add_option("-o,--output", png.output, "Write the PNG here (default: standard output, not a terminal)");

@@ -21,6 +21,7 @@ int run(int argc, char** argv) {
       ->transform(CLI::AsSizeValue(false));
 
   zarv::cli::Dispatch dispatch;
+  zarv::cli::add_info_command(app, dispatch);
   zarv::cli::add_dungeon_commands(app, dispatch);
   zarv::cli::add_graphics_commands(app, dispatch);
   zarv::cli::add_music_commands(app, dispatch);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -24,6 +25,11 @@ tl::expected<Image, ImageError> parse_format4(Payload payload, bool big_endian);
 // 4-bit body codec. The flags are bits 6 and 0 of the archive's flags.
 tl::expected<Image, ImageError> parse_format5(Payload payload, bool big_endian, bool eight_bit,
                                               bool trailing_palette);
+
+// The name of the form a payload is stored in, chosen as the decoders
+// choose it ("C4towns", "FmTownsU4", "Bits4", "Bits8", "LZ77 mode 2",
+// "LZ77 mode 3", "4-bit body"), or why none fits ("truncated", ...).
+std::string_view payload_form_name(Payload payload, bool big_endian, std::uint16_t format_version, bool eight_bit);
 
 // The C4towns codec on a whole payload whose header gave width and height.
 tl::expected<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height);

@@ -62,4 +62,21 @@ tl::expected<Image, ImageError> parse_format5(Payload payload, bool big_endian, 
   return decode_4bit_body(payload, header.width(), header.height(), trailing_palette, nullptr);
 }
 
+std::string_view payload_form_name(Payload payload, bool big_endian, std::uint16_t format_version, bool eight_bit) {
+  if (payload.size() < kHeaderSize) return "truncated";
+  const auto header = ImageHeader::read(payload.data(), big_endian);
+  if (format_version == 4) return header.is_passthrough() ? "FmTownsU4" : "C4towns";
+  if (header.is_passthrough()) {
+    if (payload.size() < 6) return "truncated";
+    const auto marker =
+        codec::load<std::uint16_t>(payload.data() + 4, big_endian ? codec::ByteOrder::Big : codec::ByteOrder::Little);
+    return marker == 4 ? "Bits4" : marker == 8 ? "Bits8" : "passthrough of unknown depth";
+  }
+  if (eight_bit && header.is_eight_bit()) {
+    if (payload.size() < 7) return "truncated";
+    return payload[6] == 2 ? "LZ77 mode 2" : payload[6] == 3 ? "LZ77 mode 3" : "LZ77 of unknown mode";
+  }
+  return "4-bit body";
+}
+
 }  // namespace zarv::graphics
