@@ -3,6 +3,9 @@
 # converter of the zarv command on them. Everything lands in demo-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== checking the Debian packages the build needs (installs what is missing)"
 scripts/install-deps.sh
+echo "== building into build/release (a few minutes the first time, seconds after)"
 scripts/build.sh release >/dev/null
+echo "== the zarv command is build/release/tools/zarv (scripts/install.sh puts it on your PATH)"
 exec tools/demo/run-demo build/release demo-out

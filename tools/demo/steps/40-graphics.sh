@@ -8,6 +8,9 @@ for f in "$SAMPLES"/graphics-*.dat; do
   cat "$OUT/$(basename "$f" .dat).header.json"; echo
 done
 
+echo "\$ zarv graphics list graphics-v4-le.dat"
+"$ZARV" graphics list "$SAMPLES/graphics-v4-le.dat"
+
 echo "\$ zarv graphics png graphics-v4-le.dat 3 0 0 -o graphics-overlay.png"
 "$ZARV" graphics png "$SAMPLES/graphics-v4-le.dat" 3 0 0 -o "$OUT/graphics-overlay.png"
 echo "  $(wc -c < "$OUT/graphics-overlay.png") bytes: an overlay drawn over its underlay"
