@@ -40,7 +40,7 @@ __all__ = [
     "MissingExportError", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "dungeon_to_json", "dungeon_from_json", "dungeon_voproject_json",
     "save_to_json", "save_from_json", "save_info_json",
-    "graphics_header_json", "graphics_decode_png",
+    "graphics_header_json", "graphics_list_json", "graphics_decode_png",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_snd_to_wav",
     "resfork_list_json", "resfork_extract",
     "ovn_info_json", "ovn_roundtrip_ok",
@@ -129,6 +129,14 @@ def save_info_json(data: Input) -> str:
 def graphics_header_json(data: Input) -> str:
     """A graphics archive's header as JSON: format_version, byte_order
     ("LE" or "BE") and entry_count, read from the first four bytes only."""
+
+
+@export(_TEXT, GraphicsError)
+def graphics_list_json(data: Input) -> str:
+    """Every image record of a graphics archive as a JSON array, each class
+    key once, in index order: cls1, cls2, cls4, item, width and height (null
+    when the payload is cut short), payload (the form it is stored in) and
+    underlay (the item it is drawn over, or null)."""
 
 
 @export(_BYTES, GraphicsError, _U8, _U8, _U8)

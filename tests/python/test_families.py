@@ -45,6 +45,7 @@ def test_graphics_image_is_the_same_in_both_byte_orders(version, key, samples) -
     big = samples[f"graphics-{version}-be.dat"]
     assert json.loads(zarv.graphics_header_json(little))["byte_order"] == "LE"
     assert json.loads(zarv.graphics_header_json(big))["byte_order"] == "BE"
+    assert json.loads(zarv.graphics_list_json(little)) == json.loads(zarv.graphics_list_json(big))
     png = zarv.graphics_decode_png(little, *key)
     assert png == zarv.graphics_decode_png(big, *key)
     width, height = png_size(png)
@@ -74,6 +75,7 @@ ERRORS = [
     (zarv.dungeon_from_json, b"\xff\xfe", zarv.DungeonError, "input is not valid UTF-8 JSON"),
     (zarv.dungeon_from_json, '{"format": 1}', zarv.DungeonError, "invalid type: integer `1`, expected a string at line 1 column 12"),
     (zarv.graphics_header_json, b"abc", zarv.GraphicsError, "input ended before 4 bytes were available (got 3)"),
+    (zarv.graphics_list_json, b"abc", zarv.GraphicsError, "input ended before 4 bytes were available (got 3)"),
     (zarv.graphics_header_json, b"\x05\x00\x10\x00", zarv.GraphicsError, "unrecognized graphics.dat signature: 0x0005"),
     (zarv.music_detect, b"", zarv.MusicError, "input ended before 8 bytes were available (got 0)"),
     (zarv.music_hmp_to_smf, b"", zarv.MusicError, "input ended before 904 bytes were available (got 0)"),
