@@ -16,6 +16,9 @@ scripts/install.sh puts it), else the system's loader. A function whose
 export the loaded library lacks raises MissingExportError when called.
 """
 
+# The functions below are declarations: `export` replaces each body.
+# mypy: disable-error-code="empty-body"
+
 from __future__ import annotations
 
 from ._calls import DECLARED as _DECLARED
