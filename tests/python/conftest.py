@@ -34,7 +34,11 @@ def samples(tmp_path_factory: pytest.TempPathFactory) -> Samples:
     if not build:
         pytest.fail("ZARV_BUILD_DIR is not set: run the tests through ctest or scripts/test.sh")
     folder = tmp_path_factory.mktemp("samples")
-    subprocess.run([str(Path(build) / "tools" / "zarv-samples"), str(folder)], check=True, stdout=subprocess.DEVNULL)
+    # The generator is a program of its own: in a sanitizer build it carries
+    # its runtime, and the one preloaded for the interpreter would clash.
+    environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    generator = Path(build) / "tools" / "zarv-samples"
+    subprocess.run([str(generator), str(folder)], check=True, stdout=subprocess.DEVNULL, env=environment)
     return Samples(folder)
 
 
