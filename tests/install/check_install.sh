@@ -16,3 +16,9 @@ export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 # shellcheck disable=SC2046
 gcc "$here/consumer/main.c" $(pkg-config --cflags --libs zarv) -o "$scratch/pkgconfig_host"
 LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/pkgconfig_host"
+
+# The installed command starts from its prefix without any library path, and
+# its manual page and bash completion lie where man and bash look for them.
+test "$(env -u LD_LIBRARY_PATH "$scratch/prefix/bin/zarv" --version)" = "zarv $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+grep -q '^\.TH ZARV 1' "$scratch/prefix/share/man/man1/zarv.1"
+grep -q '^complete .* zarv$' "$scratch/prefix/share/bash-completion/completions/zarv"

@@ -49,15 +49,15 @@ bool write_contact_sheet(const std::filesystem::path& page, const std::vector<Ar
       html += "<p class=\"failed\">" + html_escape(sheet.problem) + "</p>\n</section>\n";
       continue;
     }
-    html += "<p>" + std::to_string(sheet.images.size()) + " images";
+    html += "<p>" + html_escape(sheet.facts) + "; " + plural(sheet.images.size(), "image", "images");
     if (!sheet.failed.empty()) html += ", " + std::to_string(sheet.failed.size()) + " failed";
     html += "</p>\n<div class=\"grid\">\n";
     for (const auto& image : sheet.images) {
       const std::uint32_t scale = display_scale(image);
       const std::string src = std::filesystem::relative(image.file, base).generic_string();
-      html += "<figure><img src=\"" + html_escape(src) + "\" width=\"" + std::to_string(image.width * scale) +
-              "\" height=\"" + std::to_string(image.height * scale) + "\" alt=\"" + key_caption(image.key) +
-              "\"><figcaption>" + key_caption(image.key) + " " + std::to_string(image.width) + "&times;" +
+      html += "<figure><a href=\"" + html_escape(src) + "\"><img src=\"" + html_escape(src) + "\" width=\"" +
+              std::to_string(image.width * scale) + "\" height=\"" + std::to_string(image.height * scale) +
+              "\" alt=\"" + key_caption(image.key) + "\"></a><figcaption>" + key_caption(image.key) + " " + std::to_string(image.width) + "&times;" +
               std::to_string(image.height) + "</figcaption></figure>\n";
     }
     html += "</div>\n";

@@ -31,6 +31,7 @@ struct ArchiveSheet {
   std::string name;
   std::vector<SheetImage> images;
   std::vector<SheetFailure> failed;
+  std::string facts;              // the header's facts: format, byte order, items
   std::string problem;            // the archive itself could not be read
   bool problem_reported = false;  // and that was said on stderr already
 };

@@ -88,6 +88,9 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
     sheet.problem = archive.error().message();
     return sheet;
   }
+  sheet.facts = "format " + std::to_string(archive->format_version()) + ", " +
+                (archive->big_endian() ? "big-endian" : "little-endian") + ", " +
+                plural(archive->entry_count(), "item", "items");
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -124,11 +127,11 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
     return false;
   }
   const std::size_t total = sheet.images.size() + sheet.failed.size();
-  std::printf("%s: extracted %zu of %zu images to %s\n", sheet.name.c_str(), sheet.images.size(), total,
-              dir.string().c_str());
+  std::printf("%s: extracted %zu of %s to %s\n", sheet.name.c_str(), sheet.images.size(),
+              plural(total, "image", "images").c_str(), dir.string().c_str());
   if (sheet.failed.empty()) return true;
-  report_error(sheet.name + ": " + std::to_string(sheet.failed.size()) + " of " + std::to_string(total) +
-               " images failed:");
+  report_error(sheet.name + ": " + std::to_string(sheet.failed.size()) + " of " + plural(total, "image", "images") +
+               " failed:");
   // One line per distinct reason, naming every image it stopped.
   std::map<std::string, std::vector<ImageKey>> by_reason;
   for (const auto& failure : sheet.failed) by_reason[failure.reason].push_back(failure.key);

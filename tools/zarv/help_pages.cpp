@@ -1,0 +1,112 @@
+#include "help_pages.hpp"
+
+#include <functional>
+
+namespace zarv::cli {
+namespace {
+
+std::vector<const CLI::App*> subcommands_of(const CLI::App& app) {
+  return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+// Text for roff: a leading dot or quote would start a request, and a
+// backslash an escape.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+std::string option_label(const CLI::Option& option) {
+  std::string label;
+  for (const auto& s : option.get_snames()) label += (label.empty() ? "-" : ", -") + s;
+  for (const auto& l : option.get_lnames()) label += (label.empty() ? "--" : ", --") + l;
+  if (label.empty()) label = option.get_name();  // a positional argument
+  return label;
+}
+
+void describe_command(const CLI::App& command, const std::string& path, std::string& out) {
+  const auto subs = subcommands_of(command);
+  if (subs.empty()) {
+    out += ".SS " + roff(path) + "\n" + roff(command.get_description()) + "\n";
+    for (const CLI::Option* option : command.get_options()) {
+      if (option->get_lnames() == std::vector<std::string>{"help"}) continue;
+      out += ".TP\n.B " + roff(option_label(*option)) + "\n" + roff(option->get_description()) + "\n";
+    }
+    return;
+  }
+  for (const CLI::App* sub : subs) describe_command(*sub, path + " " + sub->get_name(), out);
+}
+
+}  // namespace
+
+std::string man_page(const CLI::App& app, const std::string& version) {
+  std::string out = ".TH ZARV 1 \"\" \"zarv " + version + "\" \"User Commands\"\n";
+  out += ".SH NAME\nzarv \\- " + roff(app.get_description().substr(app.get_description().find(':') + 2)) + "\n";
+  out += ".SH SYNOPSIS\n.B zarv\n[\\-\\-max\\-input SIZE] COMMAND [ARGS]...\n";
+  out += ".SH DESCRIPTION\nEach command reads a file (or \\- for standard input) and writes to \\-o FILE or "
+         "standard output. Converting commands take several inputs with \\-d DIR (folders with \\-r, in "
+         "parallel with \\-j N). Errors go to standard error as \"zarv: MESSAGE\".\n";
+  out += ".SH COMMANDS\n";
+  for (const CLI::App* group : subcommands_of(app)) describe_command(*group, "zarv " + group->get_name(), out);
+  out += ".SH EXIT STATUS\n0 on success, 1 when a conversion failed, 2 for a usage error.\n";
+  return out;
+}
+
+std::string bash_completion(const CLI::App& app) {
+  // One case per command path: the words that may follow it.
+  std::string cases;
+  std::function<void(const CLI::App&, const std::string&)> add = [&](const CLI::App& command,
+                                                                      const std::string& path) {
+    std::string words;
+    for (const CLI::App* sub : subcommands_of(command)) words += sub->get_name() + " ";
+    for (const CLI::Option* option : command.get_options()) {
+      for (const auto& l : option->get_lnames()) words += "--" + l + " ";
+      for (const auto& s : option->get_snames()) words += "-" + s + " ";
+    }
+    cases += "    \"" + path + "\") words=\"" + words + "\" ;;\n";
+    for (const CLI::App* sub : subcommands_of(command)) add(*sub, path.empty() ? sub->get_name() : path + " " + sub->get_name());
+  };
+  add(app, "");
+  return "# bash completion for zarv, generated from its command tree\n"
+         "_zarv() {\n"
+         "  local cur=${COMP_WORDS[COMP_CWORD]} path=\"\" words=\"\" w\n"
+         "  for w in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
+         "    case \"$w\" in -*) ;; *) case \"${path:+$path }$w\" in\n" +
+         [&] {
+           std::string known;
+           std::function<void(const CLI::App&, const std::string&)> list = [&](const CLI::App& c,
+                                                                                const std::string& p) {
+             for (const CLI::App* sub : subcommands_of(c)) {
+               const std::string sp = p.empty() ? sub->get_name() : p + " " + sub->get_name();
+               known += "      \"" + sp + "\") path=\"" + sp + "\" ;;\n";
+               list(*sub, sp);
+             }
+           };
+           list(app, "");
+           return known;
+         }() +
+         "    esac ;; esac\n"
+         "  done\n"
+         "  case \"$path\" in\n" +
+         cases +
+         "  esac\n"
+         "  if [[ $cur == -* ]] || [[ -n $words && $words != -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+         "  fi\n"
+         "  [[ ${#COMPREPLY[@]} -eq 0 ]] && COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+         "  return 0\n"
+         "}\n"
+         "complete -o filenames -F _zarv zarv\n";
+}
+
+}  // namespace zarv::cli
