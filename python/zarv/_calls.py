@@ -148,10 +148,6 @@ def _symbol(name: str, arguments: tuple[Argument, ...]) -> Optional[Any]:
     return function
 
 
-F = TypeVar("F", bound=Callable[..., Any])
-
-
-
 @dataclass(frozen=True)
 class Declaration:
     """What the package knows of one export, by its name without "zarv_"."""
@@ -163,6 +159,8 @@ class Declaration:
 
 
 DECLARED: dict[str, Declaration] = {}
+
+F = TypeVar("F", bound=Callable[..., Any])
 
 
 def export(result: Result, family: type[Error], *arguments: Argument, text: bool = False) -> Callable[[F], F]:
@@ -179,20 +177,23 @@ def export(result: Result, family: type[Error], *arguments: Argument, text: bool
         if len(names) != len(arguments):
             raise TypeError(f"{name}: {len(names)} parameters after the input but {len(arguments)} argument kinds")
         function = _symbol(name, arguments)
+        arity = len(names) + 1
+        convert_output = _CONVERT_OUTPUT[result]
 
         @functools.wraps(stub)
         def call(*args: Any, **kwargs: Any) -> Any:
-            bound = signature.bind(*args, **kwargs)
+            # Binding by name is slow; a full positional call needs none.
+            if kwargs or len(args) != arity:
+                args = signature.bind(*args, **kwargs).args
             if function is None:
                 raise MissingExportError(
                     f"{name}() needs zarv_{name}, which the zarv library {LIBRARY_PATH} "
                     f"(version {LIBRARY_VERSION}) does not export"
                 )
-            data, *extra = bound.args
+            data, *extra = args
             values = [kind.convert(f"{name}(): {param}", value) for kind, param, value in zip(arguments, names, extra)]
             pointer, length = _input(name, data, text)
-            payload = _take(function(pointer, length, *values), family)
-            return _CONVERT_OUTPUT[result](payload)
+            return convert_output(_take(function(pointer, length, *values), family))
 
         DECLARED[name] = Declaration(arguments, result, family, function is not None)
         return call  # type: ignore[return-value]
