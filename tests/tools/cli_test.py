@@ -286,5 +286,52 @@ class Discover(CommandTest):
         self.assertIn("   3    0    0     9     64x48  4-bit body          item 2", lines)
 
 
+class SafeEditing(CommandTest):
+    def edited(self, change):
+        import json
+        status, out, _ = run("dungeon", "to-json", self.dungeon)
+        self.assertEqual(status, 0)
+        document = json.loads(out)
+        change(document)
+        path = self.work / "edited.json"
+        path.write_text(json.dumps(document))
+        return path
+
+    def test_a_consistent_edit_is_written(self):
+        def change(d):
+            d["map_bodies"][0]["tiles"][3] = 32
+        status, _, err = run("dungeon", "from-json", self.edited(change), "-o", self.work / "out.dat")
+        self.assertEqual((status, err), (0, ""))
+
+    def test_inconsistent_documents_are_refused_with_every_reason(self):
+        def extra_tile(d):
+            d["map_bodies"][1]["tiles"].append(32)
+
+        def wrong_counts(d):
+            d["header"]["n_records"][0] += 6
+            d["map_bodies"][0]["width"] += 1
+        cases = [
+            (extra_tile, ["map 1: 21 tiles for 5 x 4 squares (20)",
+                          "the written file reads back differently from line"]),
+            (wrong_counts, ["records of type 0: the header says 7, the document lists 1",
+                            "map 0: the body says 9 x 6 squares, its descriptor 8 x 6"]),
+        ]
+        for change, reasons in cases:
+            with self.subTest(change=change.__name__):
+                document = self.edited(change)
+                target = self.work / "out.dat"
+                target.write_bytes(b"old")
+                status, _, err = run("dungeon", "from-json", document, "-o", target)
+                self.assertEqual(status, 1)
+                self.assertTrue(err.startswith(f"zarv: {document}: the document is inconsistent; nothing written "
+                                               "(--force writes it as it stands):\n"), err)
+                for reason in reasons:
+                    self.assertIn("\n  " + reason, err)
+                self.assertEqual(target.read_bytes(), b"old")
+                status, _, err = run("dungeon", "from-json", "--force", document, "-o", target)
+                self.assertEqual((status, err), (0, ""))
+                self.assertNotEqual(target.read_bytes(), b"old")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -23,20 +23,6 @@ struct Job {
   std::string problem;  // set when the file cannot even be tried
 };
 
-// Frees an export's result on every path.
-class Result {
- public:
-  explicit Result(ZarvBuffer buffer) : buffer_(buffer) {}
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  ~Result() { zarv_buffer_free(buffer_); }
-  const char* error() const { return buffer_.error; }
-  std::span<const std::uint8_t> bytes() const { return {buffer_.data, buffer_.len}; }
-
- private:
-  ZarvBuffer buffer_;
-};
-
 void add_files_below(const fs::path& folder, std::vector<fs::path>& files) {
   for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
@@ -87,12 +73,12 @@ std::optional<std::string> convert_one(const Job& job, const fs::path& dir, cons
   if (same_file(job.input, output)) return "its output " + output.string() + " would overwrite it";
   auto input = load_input(job.input, stream_limit());
   if (!input) return input.error();
-  const Result result(convert(input->span()));
-  if (result.error() != nullptr) return std::string(result.error());
+  const Converted result = convert(input->span());
+  if (!result) return result.error();
   std::error_code ec;
   fs::create_directories(output.parent_path(), ec);
   if (ec) return "cannot create " + output.parent_path().string() + ": " + ec.message();
-  auto stored = store_file(output.string(), result.bytes());
+  auto stored = store_file(output.string(), result->bytes());
   if (!stored) return stored.error();
   return std::nullopt;
 }
@@ -109,6 +95,13 @@ void report_failures(const std::vector<Job>& jobs, const std::vector<std::option
 }
 
 }  // namespace
+
+Converted from_export(ZarvBuffer buffer) {
+  if (buffer.error == nullptr) return OutputBytes(buffer);
+  std::string message = buffer.error;
+  zarv_buffer_free(buffer);
+  return tl::unexpected(std::move(message));
+}
 
 void add_batch_options(CLI::App& command, BatchOptions& options) {
   command.add_option("-d,--dir", options.dir, "Convert every input into this folder, one output file each");

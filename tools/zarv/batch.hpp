@@ -6,10 +6,14 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include <tl/expected.hpp>
+
+#include "codec/byte_buffer.hpp"
 #include "zarv/zarv.h"
 
 namespace zarv::cli {
@@ -24,8 +28,34 @@ struct BatchOptions {
 // Adds -d, -r, -j and -q to a command.
 void add_batch_options(CLI::App& command, BatchOptions& options);
 
-// One file's conversion, as an export gives it.
-using Converter = std::function<ZarvBuffer(std::span<const std::uint8_t>)>;
+// One file's output: an export's result buffer or bytes built here.
+class OutputBytes {
+ public:
+  explicit OutputBytes(ZarvBuffer buffer) : buffer_(buffer), view_(buffer.data, buffer.len) {}
+  explicit OutputBytes(codec::ByteBuffer bytes) : owned_(std::move(bytes)), view_(owned_) {}
+  OutputBytes(OutputBytes&& other) noexcept
+      : buffer_(std::exchange(other.buffer_, ZarvBuffer{})),
+        owned_(std::move(other.owned_)),
+        view_(buffer_.data != nullptr ? std::span<const std::uint8_t>(buffer_.data, buffer_.len)
+                                      : std::span<const std::uint8_t>(owned_)) {}
+  OutputBytes(const OutputBytes&) = delete;
+  OutputBytes& operator=(const OutputBytes&) = delete;
+  OutputBytes& operator=(OutputBytes&&) = delete;
+  ~OutputBytes() { zarv_buffer_free(buffer_); }
+  std::span<const std::uint8_t> bytes() const { return view_; }
+
+ private:
+  ZarvBuffer buffer_{};
+  codec::ByteBuffer owned_;
+  std::span<const std::uint8_t> view_;
+};
+
+// One file's conversion: its output, or the message saying why it failed.
+using Converted = tl::expected<OutputBytes, std::string>;
+using Converter = std::function<Converted(std::span<const std::uint8_t>)>;
+
+// An export's result as a Converted, freeing an error buffer.
+Converted from_export(ZarvBuffer buffer);
 
 // Converts every input into options.dir, each output named after its input
 // with `extension` (".json", ".mid", ...). Files below a folder given with

@@ -162,7 +162,7 @@ struct ConvertArgs {
   BatchOptions batch;
 };
 
-int run_conversion(const ConvertArgs& args, const std::string& group, Export convert, bool text_output,
+int run_conversion(const ConvertArgs& args, const std::string& group, const Converter& convert, bool text_output,
                    const std::string& extension) {
   const bool batch = !args.batch.dir.empty();
   if (!batch && args.inputs.size() > 1) {
@@ -174,26 +174,39 @@ int run_conversion(const ConvertArgs& args, const std::string& group, Export con
     return kExitUsage;
   }
   if (batch) {
-    return run_batch(args.inputs, args.batch, extension,
-                     [convert](std::span<const std::uint8_t> bytes) { return convert(bytes.data(), bytes.size()); });
+    return run_batch(args.inputs, args.batch, extension, convert);
   }
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
   if (!bytes) return kExitFailed;
-  ZarvBuffer result = convert(bytes->data(), bytes->size());
-  if (result.error != nullptr) {
+  const Converted result = convert(bytes->span());
+  if (!result) {
     // Name the file, and the command that fits it when it is another kind.
-    report_error(display_name(args.inputs.front()) + ": " + result.error + other_command_hint(*bytes, group));
-    zarv_buffer_free(result);
+    report_error(display_name(args.inputs.front()) + ": " + result.error() + other_command_hint(*bytes, group));
     return kExitFailed;
   }
-  return finish(result, args.output, text_output);
+  const bool to_stdout = args.output.empty() || args.output == "-";
+  bool ok = write_output(args.output, result->bytes());
+  if (ok && text_output && to_stdout && isatty(STDOUT_FILENO)) {
+    static constexpr std::uint8_t kNewline[] = {'\n'};
+    ok = write_output("-", kNewline);
+  }
+  return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
                     const char* output_help, Export convert, bool text_output, const char* extension) {
+  add_conversion_with(group, dispatch, name, help, output_help,
+                      [convert](std::span<const std::uint8_t> bytes) {
+                        return from_export(convert(bytes.data(), bytes.size()));
+                      },
+                      text_output, extension);
+}
+
+CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
+                              const char* output_help, Converter convert, bool text_output, const char* extension) {
   auto args = std::make_shared<ConvertArgs>();
   auto* cmd = group.add_subcommand(name, help);
   cmd->add_option("inputs", args->inputs, "Input files (folders with -r), or - for standard input")->required();
@@ -206,6 +219,7 @@ void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const
       return run_conversion(*args, group_name, convert, text_output, ext);
     };
   });
+  return cmd;
 }
 
 }  // namespace zarv::cli

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch.hpp"
 #include "file_io.hpp"
 #include "zarv/zarv.h"
 
@@ -103,6 +104,11 @@ using Export = ZarvBuffer (*)(const uint8_t*, size_t);
 // (see batch.hpp), each output named after its input with `extension`.
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
                     const char* output_help, Export convert, bool text_output, const char* extension = nullptr);
+// The same for a conversion of the command's own (an export plus checks);
+// returns the command so that it can take options of its own.
+CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
+                              const char* output_help, Converter convert, bool text_output,
+                              const char* extension = nullptr);
 
 // Each group of subcommands registers itself here.
 void add_dungeon_commands(CLI::App& app, Dispatch& dispatch);
