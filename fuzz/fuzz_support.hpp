@@ -1,6 +1,9 @@
 #pragma once
+// Included by exactly one file of each fuzz target (it defines the guard's
+// fuzzing hook).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zarv/zarv.h"
 
@@ -21,3 +24,23 @@ inline void require(bool condition, const char* what) {
     std::abort();
   }
 }
+
+namespace zarv::ffi {
+
+// A fault that reaches an export's guard is a finding: abort with its text,
+// so the fuzzer reports it and keeps the input, where a host would only see
+// "panic: internal error while processing input". Faults the library sends
+// to the guard on purpose, for input its output format cannot hold, are
+// let through.
+void on_panic_while_fuzzing(const char* what) {
+  static const char* const kIntended[] = {
+      "PNG cannot hold an empty image",  // an image of width or height 0
+  };
+  for (const char* intended : kIntended) {
+    if (std::strcmp(what, intended) == 0) return;
+  }
+  std::fprintf(stderr, "internal fault reached the export's guard: %s\n", what);
+  std::abort();
+}
+
+}  // namespace zarv::ffi

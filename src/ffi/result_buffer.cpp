@@ -28,6 +28,17 @@ ZarvBuffer error_buffer(std::string_view message) noexcept {
   return ZarvBuffer{nullptr, 0, text};
 }
 
+void report_panic_while_fuzzing(std::exception_ptr fault) noexcept {
+  if (on_panic_while_fuzzing == nullptr) return;
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& e) {
+    on_panic_while_fuzzing(e.what());
+  } catch (...) {
+    on_panic_while_fuzzing("an exception of no standard type");
+  }
+}
+
 void release_buffer(ZarvBuffer buf) noexcept {
   if (buf.error != nullptr && buf.error != kOutOfMemoryMessage) std::free(buf.error);
   // An empty success points at kEmptyOutput and owns nothing.

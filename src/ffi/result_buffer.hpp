@@ -32,6 +32,15 @@ void release_buffer(ZarvBuffer buf) noexcept;
 
 bool is_valid_utf8(std::span<const std::uint8_t> bytes);
 
+// Defined only by the fuzz targets (fuzz/fuzz_support.hpp): there a fault
+// that reaches the guard is a finding, and the hook aborts with its text so
+// the fuzzer reports it and keeps the input. Everywhere else the symbol
+// stays unresolved and the guard answers with the panic message.
+[[gnu::weak]] void on_panic_while_fuzzing(const char* what);
+
+// Hands a caught fault to the fuzzing hook when there is one.
+void report_panic_while_fuzzing(std::exception_ptr fault) noexcept;
+
 // Runs one operation and turns its result into a buffer. Anything thrown
 // inside (an internal fault, std::bad_alloc) becomes the panic message:
 // nothing ever unwinds into the host.
@@ -42,6 +51,7 @@ ZarvBuffer guarded(Operation&& operation) noexcept {
     if (!result) return error_buffer(result.error().message());
     return ok_buffer(std::move(*result));
   } catch (...) {
+    report_panic_while_fuzzing(std::current_exception());
     return error_buffer(kPanicMessage);
   }
 }
