@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a sanitizer build for a short while, seeded with
-# the generated sample files. Usage: scripts/fuzz.sh [BUILD_DIR] [SECONDS]
+# Runs the fuzz targets of a fuzz build for a while each.
+# Usage: scripts/fuzz.sh [BUILD_DIR] [SECONDS] [TARGET...]   (default: all)
+# Each target starts from its committed seeds (fuzz/corpus/NAME/) and from
+# what earlier runs found (fuzz/findings/corpus/NAME/: git-ignored, kept
+# between runs, set elsewhere with ZARV_FUZZ_FINDINGS); new inputs are
+# added there, and a crashing input is kept in fuzz/findings/crashes/NAME/.
+# Inputs may be as large as the target's MAX_LEN (fuzz/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/asan}
 seconds=${2:-20}
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-"$build/tools/zarv-samples" "$corpus/samples" >/dev/null
+shift $(($# < 2 ? $# : 2))
+findings=${ZARV_FUZZ_FINDINGS:-fuzz/findings}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for binary in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$binary")"); done
+fi
 status=0
-for target in "$build"/fuzz/*_fuzz; do
-  name=$(basename "$target")
-  mkdir -p "$corpus/$name"
-  cp "$corpus"/samples/* "$corpus/$name/"
-  if "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-       -print_final_stats=0 "$corpus/$name" >"$corpus/$name.log" 2>&1; then
-    echo "fuzz $name: ok (${seconds}s)"
+for name in "${targets[@]}"; do
+  max_len=$(cat "$build/fuzz/$name.max_len")
+  mkdir -p "$findings/corpus/$name" "$findings/crashes/$name"
+  log="$logs/$name.log"
+  if "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="$max_len" \
+       -print_final_stats=1 -artifact_prefix="$findings/crashes/$name/" \
+       "$findings/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
+    coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | tail -1 || true)
+    echo "fuzz $name: ok (${seconds}s; $coverage)"
   else
-    echo "fuzz $name: FAILED"
-    tail -40 "$corpus/$name.log"
+    echo "fuzz $name: FAILED (input kept in $findings/crashes/$name/)"
+    tail -40 "$log"
     status=1
   fi
 done

@@ -1,0 +1,240 @@
+// zarv-fuzz-seeds OUTDIR: writes a seed corpus for every fuzz target into
+// OUTDIR/TARGET/, each input in the target's own input form, made from the
+// sample generator: dungeon files for the dungeon exports and the JSON
+// documents they export for the way back, archives with the three class
+// bytes of a real image appended for the image export, option byte and
+// payload for the payload decoders, and so on. The corpora in fuzz/corpus/
+// were written by it.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphics/image/decoders/decoders.hpp"
+#include "ovn/code.hpp"
+#include "samples/dungeon_samples.hpp"
+#include "samples/graphics_encoders.hpp"
+#include "samples/graphics_samples.hpp"
+#include "samples/music_samples.hpp"
+#include "samples/ovn_samples.hpp"
+#include "zarv/zarv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using zarv::samples::Order;
+
+class Corpus {
+ public:
+  explicit Corpus(fs::path root) : root_(std::move(root)) {}
+
+  void add(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const fs::path dir = root_ / target;
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::cerr << "zarv-fuzz-seeds: cannot write " << (dir / name) << '\n';
+      ok_ = false;
+    }
+  }
+  void fail() { ok_ = false; }
+  bool ok() const { return ok_; }
+
+ private:
+  fs::path root_;
+  bool ok_ = true;
+};
+
+// Seeds are meant to reach the deep code: each one that should convert is
+// checked to convert, so a change to a format or an export that leaves a
+// seed failing early is noticed here rather than as lost coverage.
+template <class Export>
+void expect_success(Corpus& corpus, const std::string& what, Export fn, const Bytes& input) {
+  ZarvBuffer b = fn(input.data(), input.size());
+  if (b.error != nullptr) {
+    std::cerr << "zarv-fuzz-seeds: " << what << " does not convert: " << b.error << '\n';
+    corpus.fail();
+  }
+  zarv_buffer_free(b);
+}
+
+// The output of an export, or nothing when it fails.
+template <class Export>
+std::optional<Bytes> exported(Export fn, const Bytes& input) {
+  ZarvBuffer b = fn(input.data(), input.size());
+  std::optional<Bytes> out;
+  if (b.error == nullptr) out = Bytes(b.data, b.data + b.len);
+  zarv_buffer_free(b);
+  return out;
+}
+
+void dungeon_seeds(Corpus& corpus) {
+  using namespace zarv::samples;
+  const std::pair<const char*, SampleDungeon> dungeons[] = {
+      {"showcase-le", showcase_dungeon(Order::Little)},
+      {"showcase-be", showcase_dungeon(Order::Big)},
+      {"random-le", random_dungeon(7, Order::Little, 2, 8, 24)},
+      {"random-be", random_dungeon(11, Order::Big, 3, 6, 16)},
+  };
+  for (const auto& [name, dungeon] : dungeons) {
+    const Bytes file = build_dungeon(dungeon);
+    expect_success(corpus, name, zarv_dungeon_voproject_json, file);
+    corpus.add("dungeon_to_json_fuzz", std::string(name) + ".dat", file);
+    corpus.add("dungeon_voproject_json_fuzz", std::string(name) + ".dat", file);
+    const auto json = exported(zarv_dungeon_to_json, file);
+    if (!json) {
+      std::cerr << "zarv-fuzz-seeds: " << name << " does not convert to JSON\n";
+      corpus.fail();
+      continue;
+    }
+    expect_success(corpus, std::string(name) + ".json", zarv_dungeon_from_json, *json);
+    corpus.add("dungeon_from_json_fuzz", std::string(name) + ".json", *json);
+  }
+}
+
+void graphics_seeds(Corpus& corpus) {
+  using namespace zarv::samples;
+  for (const GraphicsSample& sample : graphics_samples()) {
+    corpus.add("graphics_header_json_fuzz", sample.name, sample.bytes);
+    // One image of each stored form, and every damaged one: the archive
+    // with the image's class numbers appended.
+    std::set<std::string> forms;
+    auto add_image = [&](const SampleImage& image, const std::string& tag) {
+      ZarvBuffer png =
+          zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2, image.cls4);
+      if ((png.error == nullptr) != (tag == "image")) {
+        std::cerr << "zarv-fuzz-seeds: " << sample.name << " " << image.form << ": "
+                  << (png.error != nullptr ? png.error : "a damaged image decodes") << '\n';
+        corpus.fail();
+      }
+      zarv_buffer_free(png);
+      Bytes input = sample.bytes;
+      input.insert(input.end(), {image.cls1, image.cls2, image.cls4});
+      corpus.add("graphics_decode_png_fuzz",
+                 sample.name + "-" + tag + "-" + std::to_string(image.cls1) + "-" + std::to_string(image.cls2) + "-" +
+                     std::to_string(image.cls4),
+                 input);
+    };
+    for (const SampleImage& image : sample.images) {
+      if (forms.insert(image.form).second) add_image(image, "image");
+    }
+    for (const SampleImage& image : sample.broken) add_image(image, "broken");
+  }
+
+  // The payload decoders: an option byte (bit 0 big-endian, bit 1 8-bit
+  // images, bit 2 trailing palette, bit 3 format 5, bit 4 drawn over
+  // itself), then a payload of each form with the options of its form.
+  constexpr unsigned kBig = 0x01, kEightBit = 0x02, kTrailing = 0x04, kFormat5 = 0x08, kOverlay = 0x10;
+  const Picture four = large_picture(40, 24, false);
+  const Picture eight = large_picture(40, 24, true);
+  const LocalPalette palette = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  struct Form {
+    std::string name;
+    unsigned options;
+    Bytes payload;
+  };
+  std::vector<Form> forms;
+  for (Order order : {Order::Little, Order::Big}) {
+    const std::string o = order == Order::Little ? "le" : "be";
+    const unsigned big = order == Order::Big ? kBig : 0;
+    forms.push_back({"c4towns-" + o, big, encode_c4towns(four, order)});
+    forms.push_back({"fm-towns-u4-" + o, big, encode_fm_towns_u4(four, order)});
+    forms.push_back({"4bit-body-" + o, big | kFormat5, encode_4bit_body(four, order, nullptr, std::nullopt)});
+    forms.push_back(
+        {"4bit-body-palette-" + o, big | kFormat5 | kTrailing, encode_4bit_body(four, order, nullptr, palette)});
+    forms.push_back({"bits4-" + o, big | kFormat5 | kTrailing, encode_bits4(four, order, palette)});
+    forms.push_back({"bits8-" + o, big | kFormat5 | kEightBit, encode_bits8(eight, order)});
+    forms.push_back({"lz77-mode2-" + o, big | kFormat5 | kEightBit, encode_lz77(eight, order, 2)});
+    forms.push_back({"lz77-mode3-" + o, big | kFormat5 | kEightBit, encode_lz77(eight, order, 3)});
+  }
+  for (const Form& form : forms) {
+    const bool big = (form.options & kBig) != 0;
+    const bool trailing = (form.options & kTrailing) != 0;
+    auto image = (form.options & kFormat5) != 0
+                     ? zarv::graphics::parse_format5(form.payload, big, (form.options & kEightBit) != 0, trailing)
+                     : zarv::graphics::parse_format4(form.payload, big);
+    if (!image || image->width != four.width || image->height != four.height) {
+      std::cerr << "zarv-fuzz-seeds: the " << form.name << " payload does not decode with its options\n";
+      corpus.fail();
+      continue;
+    }
+    Bytes input = {static_cast<std::uint8_t>(form.options)};
+    input.insert(input.end(), form.payload.begin(), form.payload.end());
+    corpus.add("graphics_payload_fuzz", form.name, input);
+    // The 4-bit body forms drawn over the image they decode to.
+    if ((form.options & (kFormat5 | kEightBit)) == kFormat5 &&
+        zarv::graphics::decode_4bit_body(form.payload, image->width, image->height, trailing, &*image)) {
+      input[0] = static_cast<std::uint8_t>(form.options | kOverlay);
+      corpus.add("graphics_payload_fuzz", form.name + "-overlay", input);
+    }
+  }
+}
+
+void music_seeds(Corpus& corpus) {
+  using namespace zarv::samples;
+  const Bytes demo = hmp_demo_song();
+  const std::pair<std::string, Bytes> songs[] = {
+      {"demo.hmp", demo},
+      {"running-status.hmp", hmp_large_song(3000, true, 3)},
+      {"explicit-status.hmp", hmp_large_song(3000, false, 2)},
+  };
+  for (const auto& [name, song] : songs) {
+    expect_success(corpus, name, zarv_music_hmp_to_smf, song);
+    corpus.add("music_hmp_to_smf_fuzz", name, song);
+  }
+
+  corpus.add("music_detect_fuzz", "demo.hmp", demo);
+  if (auto smf = exported(zarv_music_hmp_to_smf, demo)) corpus.add("music_detect_fuzz", "demo.mid", *smf);
+  Bytes packed = {'P', '4', '1', 'A'};
+  packed.resize(64, 0);
+  corpus.add("music_detect_fuzz", "packed.p41a", packed);
+  Bytes mod(1084, 0);
+  mod[1080] = 'M', mod[1081] = '.', mod[1082] = 'K', mod[1083] = '.';
+  corpus.add("music_detect_fuzz", "plain.mod", mod);
+}
+
+void ovn_seeds(Corpus& corpus) {
+  using namespace zarv::samples;
+  const Bytes code = ovn_sample_code(2000);
+  const Bytes guarded(64, 0x5A);
+  Bytes module = ovn_sample_module(code, guarded);
+  Bytes broken = module;
+  broken[broken.size() - 1] ^= 0x01;
+  expect_success(corpus, "valid.ovn", zarv_ovn_info_json, module);
+  expect_success(corpus, "other-checksum.ovn", zarv_ovn_info_json, broken);
+  for (const char* target : {"ovn_info_json_fuzz", "ovn_roundtrip_ok_fuzz"}) {
+    corpus.add(target, "valid.ovn", module);
+    corpus.add(target, "other-checksum.ovn", broken);
+  }
+
+  // The decompressor target takes the word count and the nibble stream and
+  // supplies its own table, so the seeds are compressed streams without
+  // their table.
+  for (std::size_t words : {std::size_t{1}, std::size_t{300}, std::size_t{4000}}) {
+    const Bytes compressed = compress_ovn_code(ovn_sample_code(words, static_cast<std::uint32_t>(words)));
+    Bytes input(compressed.begin() + zarv::ovn::kNibbleStreamOffset - 2, compressed.end());
+    input[0] = compressed[6];  // the word count
+    input[1] = compressed[7];
+    corpus.add("ovn_code_decompress_fuzz", std::to_string(words) + "-words", input);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: zarv-fuzz-seeds OUTDIR\n";
+    return 2;
+  }
+  Corpus corpus(argv[1]);
+  dungeon_seeds(corpus);
+  graphics_seeds(corpus);
+  music_seeds(corpus);
+  ovn_seeds(corpus);
+  return corpus.ok() ? 0 : 1;
+}
