@@ -2,6 +2,7 @@
 # Configures and builds one flavour into build/<flavour>:
 #   release  g++, optimised (the default)
 #   asan     clang 14 with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tsan     clang 14 with ThreadSanitizer, the threaded export host only
 # Extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +20,15 @@ case "$flavour" in
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZARV_SANITIZE=ON -DZARV_BUILD_FUZZ=ON "$@" >/dev/null
     cmake --build build/asan -j "$jobs"
     ;;
+  tsan)
+    # ThreadSanitizer: only the host that calls every export from several
+    # threads at once (tests/threads), and what it links.
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZARV_TSAN=ON "$@" >/dev/null
+    cmake --build build/tsan -j "$jobs" --target zarv-threaded-exports
+    ;;
   *)
-    echo "unknown flavour: $flavour (release or asan)" >&2
+    echo "unknown flavour: $flavour (release, asan or tsan)" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: a g++ release build and a
-# clang AddressSanitizer + UndefinedBehaviorSanitizer build.
+# clang AddressSanitizer + UndefinedBehaviorSanitizer build; then the
+# threaded export host under ThreadSanitizer and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,6 +18,14 @@ for flavour in release asan; do
     status=1
   fi
 done
+echo "== thread sanitizer: every export from several threads at once"
+scripts/build.sh tsan
+# Without address randomisation: clang 14's ThreadSanitizer cannot map its
+# shadow memory beside a heavily randomised layout on newer kernels.
+if ! TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+     setarch "$(uname -m)" -R build/tsan/tests/threads/zarv-threaded-exports 4 2; then
+  status=1
+fi
 echo "== fuzz targets (sanitizer build)"
 if ! scripts/fuzz.sh build/asan "${ZARV_FUZZ_SECONDS:-15}"; then
   status=1

@@ -1,0 +1,17 @@
+# cmake -DHEADER=zarv.h -DHOST=threaded_exports.cpp -P check_exports.cmake
+# Fails, naming them, when exports of the header are not called by the host.
+file(READ ${HEADER} header)
+file(READ ${HOST} host)
+string(REGEX MATCHALL "ZARV_API ZarvBuffer zarv_[a-z0-9_]+" declarations "${header}")
+set(missing "")
+foreach(declaration IN LISTS declarations)
+  string(REPLACE "ZARV_API ZarvBuffer " "" name "${declaration}")
+  if(NOT host MATCHES "[^a-z0-9_]${name}[^a-z0-9_]")
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "tests/threads/threaded_exports.cpp does not call: ${missing} (add a call on a sample file)")
+endif()
+list(LENGTH declarations count)
+message(STATUS "all ${count} exports are called by the threaded host")

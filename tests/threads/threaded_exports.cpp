@@ -1,0 +1,145 @@
+// zarv-threaded-exports [THREADS] [ROUNDS]: calls every export from several
+// threads at once, the way a host that converts files in parallel does,
+// and compares each result with the one the same call gave on a single
+// thread. Built like any host on the public header and the shared library;
+// CI runs it under ThreadSanitizer (scripts/test.sh), which reports any
+// data race between the calls. Exits 0 when every result matched.
+//
+// Every export in include/zarv/zarv.h is called here, on the sample files
+// and on damaged ones (an error is a result to compare too); the test
+// threaded_exports_call_every_export fails when one is missing.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "samples/dungeon_samples.hpp"
+#include "samples/graphics_samples.hpp"
+#include "samples/music_samples.hpp"
+#include "samples/ovn_samples.hpp"
+#include "zarv/zarv.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What a call returned: the output, or the error text.
+struct Result {
+  bool ok = false;
+  std::string bytes;
+  friend bool operator==(const Result&, const Result&) = default;
+};
+
+Result take(ZarvBuffer b) {
+  Result r;
+  r.ok = b.error == nullptr;
+  r.bytes = r.ok ? std::string(reinterpret_cast<const char*>(b.data), b.len) : std::string(b.error);
+  zarv_buffer_free(b);
+  return r;
+}
+
+struct Call {
+  std::string name;
+  std::function<Result()> run;
+};
+
+using Export = ZarvBuffer (*)(const uint8_t*, size_t);
+
+void add(std::vector<Call>& calls, const std::string& name, Export fn, Bytes input) {
+  calls.push_back({name, [fn, input = std::move(input)] { return take(fn(input.data(), input.size())); }});
+}
+
+Bytes cut(Bytes bytes, std::size_t keep) {
+  bytes.resize(std::min(keep, bytes.size()));
+  return bytes;
+}
+
+std::vector<Call> every_call() {
+  using namespace zarv::samples;
+  std::vector<Call> calls;
+  calls.push_back({"zarv_version", [] { return Result{true, zarv_version()}; }});
+
+  for (Order order : {Order::Little, Order::Big}) {
+    const std::string o = order == Order::Little ? "le" : "be";
+    const Bytes dungeon = build_dungeon(showcase_dungeon(order));
+    add(calls, "zarv_dungeon_to_json " + o, zarv_dungeon_to_json, dungeon);
+    add(calls, "zarv_dungeon_voproject_json " + o, zarv_dungeon_voproject_json, dungeon);
+    add(calls, "zarv_dungeon_to_json cut " + o, zarv_dungeon_to_json, cut(dungeon, 100));
+    ZarvBuffer json = zarv_dungeon_to_json(dungeon.data(), dungeon.size());
+    const Bytes document(json.data, json.data + json.len);
+    zarv_buffer_free(json);
+    add(calls, "zarv_dungeon_from_json " + o, zarv_dungeon_from_json, document);
+    add(calls, "zarv_dungeon_from_json cut " + o, zarv_dungeon_from_json, cut(document, document.size() / 2));
+  }
+  const Bytes big_dungeon = build_dungeon(random_dungeon(5, Order::Little, 4, 32, 400));
+  add(calls, "zarv_dungeon_to_json random", zarv_dungeon_to_json, big_dungeon);
+  add(calls, "zarv_dungeon_voproject_json random", zarv_dungeon_voproject_json, big_dungeon);
+
+  for (const GraphicsSample& sample : graphics_samples()) {
+    add(calls, "zarv_graphics_header_json " + sample.name, zarv_graphics_header_json, sample.bytes);
+    auto images = sample.images;
+    images.insert(images.end(), sample.broken.begin(), sample.broken.end());
+    for (const SampleImage& image : images) {
+      calls.push_back({"zarv_graphics_decode_png " + sample.name + " " + image.form,
+                       [bytes = sample.bytes, image] {
+                         return take(zarv_graphics_decode_png(bytes.data(), bytes.size(), image.cls1, image.cls2,
+                                                              image.cls4));
+                       }});
+    }
+  }
+
+  const Bytes song = hmp_demo_song();
+  add(calls, "zarv_music_detect", zarv_music_detect, song);
+  add(calls, "zarv_music_detect short", zarv_music_detect, cut(song, 7));
+  add(calls, "zarv_music_hmp_to_smf", zarv_music_hmp_to_smf, song);
+  add(calls, "zarv_music_hmp_to_smf large", zarv_music_hmp_to_smf, hmp_large_song(1 << 18));
+  add(calls, "zarv_music_hmp_to_smf cut", zarv_music_hmp_to_smf, cut(song, song.size() - 1));
+
+  const Bytes module = ovn_sample_module(ovn_sample_code(3000), Bytes(64, 0x5A));
+  add(calls, "zarv_ovn_info_json", zarv_ovn_info_json, module);
+  add(calls, "zarv_ovn_info_json cut", zarv_ovn_info_json, cut(module, 30));
+  add(calls, "zarv_ovn_roundtrip_ok", zarv_ovn_roundtrip_ok, module);
+  return calls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 4;
+  const unsigned rounds = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;
+  const std::vector<Call> calls = every_call();
+
+  std::vector<Result> expected;
+  for (const Call& call : calls) expected.push_back(call.run());
+
+  // Each thread runs every call, starting at a different one, so the same
+  // export runs on several threads at the same moment.
+  std::vector<std::vector<std::string>> mismatches(threads);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (unsigned round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+          const std::size_t i = (k + t * calls.size() / threads) % calls.size();
+          if (!(calls[i].run() == expected[i])) mismatches[t].push_back(calls[i].name);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+
+  std::size_t failed = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    for (const std::string& name : mismatches[t]) {
+      std::fprintf(stderr, "thread %u: %s differs from its single-threaded result\n", t, name.c_str());
+      ++failed;
+    }
+  }
+  if (failed != 0) return 1;
+  std::printf("%zu calls on %u threads x %u rounds matched their single-threaded results\n", calls.size(), threads,
+              rounds);
+  return 0;
+}
