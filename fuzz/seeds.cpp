@@ -73,6 +73,8 @@ std::optional<Bytes> exported(Export fn, const Bytes& input) {
   return out;
 }
 
+Bytes cut_in_half(const Bytes& bytes) { return Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2); }
+
 void dungeon_seeds(Corpus& corpus) {
   using namespace zarv::samples;
   const std::pair<const char*, SampleDungeon> dungeons[] = {
@@ -99,7 +101,16 @@ void dungeon_seeds(Corpus& corpus) {
 
 void graphics_seeds(Corpus& corpus) {
   using namespace zarv::samples;
-  for (const GraphicsSample& sample : graphics_samples()) {
+  const std::vector<GraphicsSample> samples = graphics_samples();
+  // The header's refusals: an archive cut before its four header bytes, and
+  // one whose signature word lacks its marker bits.
+  const Bytes& first = samples.front().bytes;
+  Bytes no_signature = first;
+  no_signature[0] &= 0x7F;
+  no_signature[1] &= 0x7F;
+  corpus.add("graphics_header_json_fuzz", "cut-header", Bytes(first.begin(), first.begin() + 3));
+  corpus.add("graphics_header_json_fuzz", "no-signature", no_signature);
+  for (const GraphicsSample& sample : samples) {
     corpus.add("graphics_header_json_fuzz", sample.name, sample.bytes);
     // One image of each stored form, and every damaged one: the archive
     // with the image's class numbers appended.
@@ -187,6 +198,12 @@ void music_seeds(Corpus& corpus) {
     expect_success(corpus, name, zarv_music_hmp_to_smf, song);
     corpus.add("music_hmp_to_smf_fuzz", name, song);
   }
+  // Refusals: a song cut short, and one whose header claims the 65,536
+  // tracks a MIDI file cannot count (its chunks missing).
+  corpus.add("music_hmp_to_smf_fuzz", "cut.hmp", Bytes(demo.begin(), demo.end() - 10));
+  Bytes claims = demo;
+  claims[0x30] = 0x00, claims[0x31] = 0x00, claims[0x32] = 0x01, claims[0x33] = 0x00;
+  corpus.add("music_hmp_to_smf_fuzz", "claims-65536-tracks.hmp", claims);
 
   corpus.add("music_detect_fuzz", "demo.hmp", demo);
   if (auto smf = exported(zarv_music_hmp_to_smf, demo)) corpus.add("music_detect_fuzz", "demo.mid", *smf);
@@ -196,6 +213,8 @@ void music_seeds(Corpus& corpus) {
   Bytes mod(1084, 0);
   mod[1080] = 'M', mod[1081] = '.', mod[1082] = 'K', mod[1083] = '.';
   corpus.add("music_detect_fuzz", "plain.mod", mod);
+  corpus.add("music_detect_fuzz", "short", Bytes(demo.begin(), demo.begin() + 7));
+  corpus.add("music_detect_fuzz", "unknown", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
 }
 
 void ovn_seeds(Corpus& corpus) {
@@ -210,6 +229,7 @@ void ovn_seeds(Corpus& corpus) {
   for (const char* target : {"ovn_info_json_fuzz", "ovn_roundtrip_ok_fuzz"}) {
     corpus.add(target, "valid.ovn", module);
     corpus.add(target, "other-checksum.ovn", broken);
+    corpus.add(target, "cut.ovn", Bytes(module.begin(), module.begin() + 30));
   }
 
   // The decompressor target takes the word count and the nibble stream and
@@ -221,6 +241,8 @@ void ovn_seeds(Corpus& corpus) {
     input[0] = compressed[6];  // the word count
     input[1] = compressed[7];
     corpus.add("ovn_code_decompress_fuzz", std::to_string(words) + "-words", input);
+    // The same stream cut off half-way: the words run out of nibbles.
+    if (words > 1) corpus.add("ovn_code_decompress_fuzz", std::to_string(words) + "-words-cut", cut_in_half(input));
   }
 }
 
