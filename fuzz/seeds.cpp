@@ -112,6 +112,8 @@ void graphics_seeds(Corpus& corpus) {
   corpus.add("graphics_header_json_fuzz", "no-signature", no_signature);
   for (const GraphicsSample& sample : samples) {
     corpus.add("graphics_header_json_fuzz", sample.name, sample.bytes);
+    expect_success(corpus, sample.name, zarv_graphics_list_json, sample.bytes);
+    corpus.add("graphics_list_json_fuzz", sample.name, sample.bytes);
     // One image of each stored form, and every damaged one: the archive
     // with the image's class numbers appended.
     std::set<std::string> forms;

@@ -80,6 +80,7 @@ std::vector<Call> every_call() {
 
   for (const GraphicsSample& sample : graphics_samples()) {
     add(calls, "zarv_graphics_header_json " + sample.name, zarv_graphics_header_json, sample.bytes);
+    add(calls, "zarv_graphics_list_json " + sample.name, zarv_graphics_list_json, sample.bytes);
     auto images = sample.images;
     images.insert(images.end(), sample.broken.begin(), sample.broken.end());
     for (const SampleImage& image : images) {
