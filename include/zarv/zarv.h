@@ -101,6 +101,16 @@ ZARV_API ZarvBuffer zarv_music_detect(const uint8_t *data, size_t len);
  * with the reader's message on a damaged or non-HMP input. */
 ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t *data, size_t len);
 
+/* A tracker module rendered to a WAV file: 16-bit stereo PCM at 44,100 Hz,
+ * one pass through song 0, channels panned left, right, right, left. Takes
+ * a module packed with The Player 4.1A ("P41A") or a four-channel
+ * ProTracker module ("M.K." at offset 1080). Fails on fewer than 8 bytes,
+ * an HMP song or MIDI file, unknown magic bytes, a damaged packed module,
+ * or a module the player refuses ("not a ProTracker module: ..."). A song
+ * too long for a WAV file (over 4 GiB of samples) gives the internal-error
+ * message. */
+ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t *data, size_t len);
+
 /* A hunk executable summarised as JSON: n_hunks, bss_and_jump_mem_size,
  * code_mem_size, data_file_size (from its type-0x10 hunk) and checksums_ok
  * (true when the header, type-0x10, type-0x11 and code checksums all hold).

@@ -1,6 +1,7 @@
 #include "convert/operations.hpp"
 #include "music/detect.hpp"
 #include "music/hmp/hmp.hpp"
+#include "music/mod_render.hpp"
 
 namespace zarv::convert {
 namespace {
@@ -35,6 +36,14 @@ Output music_hmp_to_smf(Bytes bytes) {
   auto smf = music::Hmp::convert_to_smf(bytes);
   if (!smf) return tl::unexpected(ConvertError(std::move(smf.error())));
   return std::move(*smf);
+}
+
+Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress) {
+  constexpr std::uint32_t kOnePass = 1;
+  constexpr std::uint32_t kSampleRate = 44100;
+  auto wav = music::render_mod_wav(bytes, kOnePass, kSampleRate, progress);
+  if (!wav) return tl::unexpected(ConvertError(std::move(wav.error())));
+  return std::move(*wav);
 }
 
 }  // namespace zarv::convert

@@ -14,6 +14,7 @@
 #include "codec/byte_buffer.hpp"
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
+#include "music/mod_render.hpp"
 
 namespace zarv::convert {
 
@@ -60,6 +61,10 @@ std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Arch
 Output music_detect(Bytes bytes);
 // An HMP song as a format-1 Standard MIDI File.
 Output music_hmp_to_smf(Bytes bytes);
+// A tracker module (packed "P41A" or ProTracker "M.K.") played once through
+// at 44,100 Hz as a 16-bit stereo WAV file, the player writing straight into
+// the file; `progress` is told the frames written and expected.
+Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress = {});
 
 // A hunk executable summarised as JSON: n_hunks, the three memory sizes of
 // its type-0x10 hunk and checksums_ok (all four checksums valid).

@@ -15,4 +15,8 @@ ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t* data, size_t len) {
   return guarded([&] { return zarv::convert::music_hmp_to_smf(input_view(data, len)); });
 }
 
+ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::music_render_mod_wav(input_view(data, len)); });
+}
+
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "samples/module_samples.hpp"
 #include "support/hmp_builder.hpp"
 #include "zarv/zarv.h"
 
@@ -42,6 +43,37 @@ TEST(MusicApi, HmpToSmf) {
   ASSERT_NE(b.error, nullptr);
   EXPECT_STREQ(b.error, "offset 0x394 (hmp subtrack payload) is outside the 922-byte input");
   zarv_buffer_free(b);
+}
+
+std::uint32_t u32le_at(const ZarvBuffer& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b.data[at]) | static_cast<std::uint32_t>(b.data[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b.data[at + 2]) << 16 | static_cast<std::uint32_t>(b.data[at + 3]) << 24;
+}
+
+TEST(MusicApi, RenderModWav) {
+  const auto packed = zarv::samples::module_demo_packed();
+  ZarvBuffer b = zarv_music_render_mod_wav(packed.data(), packed.size());
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  ASSERT_GT(b.len, 44u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data), 4), "RIFF");
+  EXPECT_EQ(u32le_at(b, 4), b.len - 8);
+  EXPECT_EQ(u32le_at(b, 24), 44100u);  // sample rate
+  EXPECT_EQ(u32le_at(b, 28), 44100u * 4);  // byte rate: 16-bit stereo
+  EXPECT_EQ(u32le_at(b, 40), b.len - 44);
+  zarv_buffer_free(b);
+
+  const std::pair<std::vector<uint8_t>, const char*> failures[] = {
+      {{}, "input ended before 8 bytes were available (got 0)"},
+      {{'M', 'T', 'h', 'd', 0, 0, 0, 6}, "unexpected music format for this operation: Smf"},
+      {{'P', '4', '1', 'A', 0, 200, 0, 0}, "Player 4.1A structure invalid: pattern-list length 200 exceeds the format limit 127"},
+  };
+  for (const auto& [bytes, message] : failures) {
+    b = zarv_music_render_mod_wav(bytes.data(), bytes.size());
+    EXPECT_EQ(b.data, nullptr);
+    ASSERT_NE(b.error, nullptr);
+    EXPECT_STREQ(b.error, message);
+    zarv_buffer_free(b);
+  }
 }
 
 }  // namespace

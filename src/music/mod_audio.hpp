@@ -1,0 +1,60 @@
+#pragma once
+// A ProTracker module played by the tracker-module player (libopenmpt) into
+// signed 16-bit stereo samples, as they are produced: the caller gives the
+// memory they go to, so a whole song never exists twice.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "codec/variant_error.hpp"
+
+namespace zarv::music::mod_audio {
+
+// The player's import refused the bytes; `message` is its own text.
+struct NotProTracker {
+  std::string message;
+};
+// A loop count of 0 would never end.
+struct EndlessLoops {};
+
+class Error : public codec::VariantError<NotProTracker, EndlessLoops> {
+ public:
+  using VariantError::VariantError;
+  std::string message() const;
+};
+
+// One module in the player: panned the Amiga way (channels 0 and 3 fully
+// left, 1 and 2 fully right), on song 0, ending after `loops` passes
+// through the song.
+class Player {
+ public:
+  // Fails with EndlessLoops for 0 loops (before looking at the bytes), or
+  // NotProTracker with the player's message when it cannot import them or
+  // imports them as another kind of module. The bytes are copied by the
+  // player and may go away afterwards.
+  static tl::expected<Player, Error> open(std::span<const std::uint8_t> protracker, std::uint32_t loops);
+
+  Player(Player&&) noexcept;
+  Player& operator=(Player&&) noexcept;
+  ~Player();
+
+  // The player's own estimate of the song's length for one pass, in
+  // seconds; infinite or NaN when it cannot tell.
+  double pass_seconds() const;
+
+  // Fills `interleaved` with up to interleaved.size() / 2 frames (left,
+  // right) at `sample_rate` and returns the number of frames written; 0
+  // once the song has ended.
+  std::size_t read(std::uint32_t sample_rate, std::span<std::int16_t> interleaved);
+
+ private:
+  struct Handle;
+  explicit Player(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace zarv::music::mod_audio
