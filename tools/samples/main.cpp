@@ -7,6 +7,7 @@
 
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
+#include "samples/module_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   zarv::samples::write_dungeon_samples(sink);
   zarv::samples::write_graphics_samples(sink);
   zarv::samples::write_music_samples(sink);
+  zarv::samples::write_module_samples(sink);
   zarv::samples::write_ovn_samples(sink);
   return ok ? 0 : 1;
 }
