@@ -47,13 +47,16 @@ tl::expected<Player, Error> Player::open(std::span<const std::uint8_t> protracke
   if (loops == 0) return tl::unexpected(Error(EndlessLoops{}));
 
   // The library logs nothing: the player's log goes nowhere, and its error
-  // is stored for the message instead of printed.
+  // is stored for the message instead of printed. Its dither is off: it
+  // draws from a random source, so the same module would render to
+  // different bytes on every call.
+  static constexpr openmpt_module_initial_ctl kSettings[] = {{"dither", "0"}, {nullptr, nullptr}};
   auto handle = std::make_unique<Handle>();
   int error = 0;
   PlayerString error_message;
   handle->ext = openmpt_module_ext_create_from_memory(protracker.data(), protracker.size(), openmpt_log_func_silent,
                                                       nullptr, openmpt_error_func_store, nullptr, &error,
-                                                      &error_message.text, nullptr);
+                                                      &error_message.text, kSettings);
   if (handle->ext == nullptr) {
     std::string why = error_message.str();
     return tl::unexpected(Error(NotProTracker{why.empty() ? "the player could not import it" : why}));

@@ -175,7 +175,7 @@ TEST(RenderModWav, PansTheChannelsLeftRightRightLeft) {
     const int loud = left_side[channel] ? peak(wav.left) : peak(wav.right);
     const int quiet = left_side[channel] ? peak(wav.right) : peak(wav.left);
     EXPECT_GT(loud, 1000) << "channel " << channel;
-    EXPECT_LE(quiet, 4) << "channel " << channel;  // the player's dither at most
+    EXPECT_EQ(quiet, 0) << "channel " << channel;
   }
 }
 
@@ -203,12 +203,14 @@ TEST(RenderModWav, EndlessSongsEndAtTheLoopLimit) {
 }
 
 // What the player gives for the same module with the same settings, called
-// directly: the rendering must be exactly this through the table, up to the
-// few steps of dither the player adds on its own.
+// directly and read in the renderer's blocks of 16,384 frames (other block
+// sizes can move a sample by one step): the rendering must be exactly this
+// through the table.
 std::vector<std::int16_t> player_render(const ByteVec& mod) {
+  const openmpt_module_initial_ctl no_dither[] = {{"dither", "0"}, {nullptr, nullptr}};
   openmpt_module_ext* ext = openmpt_module_ext_create_from_memory(
       mod.data(), mod.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr,
-      nullptr);
+      no_dither);
   EXPECT_NE(ext, nullptr);
   if (ext == nullptr) return {};
   openmpt_module* m = openmpt_module_ext_get_module(ext);
@@ -218,9 +220,9 @@ std::vector<std::int16_t> player_render(const ByteVec& mod) {
   openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE2, &pan, sizeof(pan));
   for (int c = 0; c < 4; ++c) pan.set_channel_panning(ext, c, c == 0 || c == 3 ? -1.0 : 1.0);
   std::vector<std::int16_t> out;
-  std::int16_t buffer[2 * 4096];
-  while (std::size_t n = openmpt_module_read_interleaved_stereo(m, 44100, 4096, buffer))
-    out.insert(out.end(), buffer, buffer + 2 * n);
+  std::vector<std::int16_t> buffer(2 * 16384);
+  while (std::size_t n = openmpt_module_read_interleaved_stereo(m, 44100, 16384, buffer.data()))
+    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(2 * n));
   openmpt_module_ext_destroy(ext);
   return out;
 }
@@ -258,8 +260,10 @@ TEST(RenderModWav, DemoSongPackedAndPlainRenderAlikeAndLikeThePlayer) {
     const int expected_right = table[static_cast<std::uint16_t>(reference[2 * i + 1]) ^ 0x8000u];
     worst_player = std::max({worst_player, std::abs(b.left[i] - expected_left), std::abs(b.right[i] - expected_right)});
   }
-  EXPECT_LE(worst_pair, 8);
-  EXPECT_LE(worst_player, 4);
+  EXPECT_EQ(worst_pair, 0);
+  EXPECT_EQ(worst_player, 0);
+  // The same module renders to the same bytes every time.
+  EXPECT_EQ(*render_mod_wav(plain, 1, 44100), *plain_wav);
   EXPECT_GT(peak(a.left), 2000);
   keep_for_independent_reader("module-demo-packed", *packed_wav, a);
   keep_for_independent_reader("module-demo-plain", *plain_wav, b);

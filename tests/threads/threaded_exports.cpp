@@ -18,6 +18,7 @@
 
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
+#include "samples/module_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "zarv/zarv.h"
@@ -98,6 +99,10 @@ std::vector<Call> every_call() {
   add(calls, "zarv_music_hmp_to_smf", zarv_music_hmp_to_smf, song);
   add(calls, "zarv_music_hmp_to_smf large", zarv_music_hmp_to_smf, hmp_large_song(1 << 18));
   add(calls, "zarv_music_hmp_to_smf cut", zarv_music_hmp_to_smf, cut(song, song.size() - 1));
+  const Bytes packed = zarv::samples::module_demo_packed();
+  add(calls, "zarv_music_render_mod_wav", zarv_music_render_mod_wav, packed);
+  add(calls, "zarv_music_render_mod_wav plain", zarv_music_render_mod_wav, zarv::samples::module_demo_protracker());
+  add(calls, "zarv_music_render_mod_wav cut", zarv_music_render_mod_wav, cut(packed, 600));
 
   const Bytes module = ovn_sample_module(ovn_sample_code(3000), Bytes(64, 0x5A));
   add(calls, "zarv_ovn_info_json", zarv_ovn_info_json, module);

@@ -1,0 +1,41 @@
+# Tracker modules: the same short song packed with The Player 4.1A and as a
+# plain ProTracker module. The packed one is converted to .mod, both are
+# rendered to WAV, and the two recordings are compared sample by sample
+# (the player adds a few steps of dither noise of its own to each).
+echo "\$ zarv music detect song.p41a song.mod"
+"$ZARV" music detect "$SAMPLES/song.p41a" "$SAMPLES/song.mod"
+echo "\$ zarv music p41a-to-mod song.p41a -o song-unpacked.mod"
+"$ZARV" music p41a-to-mod "$SAMPLES/song.p41a" -o "$OUT/song-unpacked.mod"
+echo "\$ zarv music render song-unpacked.mod -o song-unpacked.wav"
+"$ZARV" music render "$OUT/song-unpacked.mod" -o "$OUT/song-unpacked.wav"
+echo "\$ zarv music render song.mod -o song.wav"
+"$ZARV" music render "$SAMPLES/song.mod" -o "$OUT/song.wav"
+/usr/bin/python3 - "$SAMPLES/song.p41a" "$OUT/song-unpacked.mod" "$SAMPLES/song.mod" \
+  "$OUT/song-unpacked.wav" "$OUT/song.wav" <<'PY'
+import array, sys, wave
+packed, unpacked, plain = (open(p, "rb").read() for p in sys.argv[1:4])
+print("song.p41a: {} bytes packed; song-unpacked.mod: {} bytes; song.mod: {} bytes".format(
+    len(packed), len(unpacked), len(plain)))
+differing = [i for i in range(max(len(unpacked), len(plain)))
+             if i >= len(unpacked) or i >= len(plain) or unpacked[i] != plain[i]]
+print("the two modules differ in {} bytes, all within the title and sample names (bytes 0 to 949): {}".format(
+    len(differing), all(i < 950 for i in differing)))
+recordings = []
+for path in sys.argv[4:6]:
+    with wave.open(path, "rb") as w:
+        print("{}: {} Hz, {} channels, {}-bit, {:.2f} s".format(path.rsplit("/", 1)[-1], w.getframerate(),
+              w.getnchannels(), 8 * w.getsampwidth(), w.getnframes() / w.getframerate()))
+        samples = array.array("h", w.readframes(w.getnframes()))
+        if sys.byteorder == "big":
+            samples.byteswap()
+        recordings.append(samples)
+a, b = recordings
+print("recordings: {} samples each; largest difference {} steps (of 32767), loudest sample {}".format(
+    len(a) if len(a) == len(b) else "unequal", max(abs(x - y) for x, y in zip(a, b)), max(abs(x) for x in a)))
+PY
+# A packed module cut short: the reader names the first byte it missed.
+head -c 600 "$SAMPLES/song.p41a" > "$OUT/song-cut.p41a"
+echo "\$ zarv music render song-cut.p41a   # the first 600 bytes of song.p41a"
+status=0
+"$ZARV" music render "$OUT/song-cut.p41a" -o "$OUT/song-cut.wav" || status=$?
+echo "  (exit status $status)"
