@@ -1,7 +1,7 @@
 # Tracker modules: the same short song packed with The Player 4.1A and as a
 # plain ProTracker module. The packed one is converted to .mod, both are
-# rendered to WAV, and the two recordings are compared sample by sample
-# (the player adds a few steps of dither noise of its own to each).
+# rendered to WAV, and the two recordings are compared sample by sample:
+# they are the same song, so they match exactly.
 echo "\$ zarv music detect song.p41a song.mod"
 "$ZARV" music detect "$SAMPLES/song.p41a" "$SAMPLES/song.mod"
 echo "\$ zarv music p41a-to-mod song.p41a -o song-unpacked.mod"
