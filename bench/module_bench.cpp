@@ -9,6 +9,9 @@
 //   result: the module loaded, song 0, one pass, Amiga panning, 44.1 kHz
 //   16-bit stereo read into one buffer of the song's size that is reused,
 //   nothing converted and no file built: the floor for any renderer on it.
+// - BM_PlayerRenderFresh: the same into a new buffer on every call, as a
+//   host that keeps each rendering must (its pages touched for the first
+//   time, as the WAV's are).
 // - BM_PeakMemory: each renderer once in a child process, its peak resident
 //   memory above what the process held before (counters in MiB), beside the
 //   WAV's size plus the module's.
@@ -101,6 +104,19 @@ void BM_PlayerRender(benchmark::State& state) {
   state.SetLabel(song_name(state.range(0)));
 }
 
+void BM_PlayerRenderFresh(benchmark::State& state) {
+  const auto& mod = song(state.range(0));
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    std::vector<std::int16_t> out;
+    frames = player_render(mod, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (44 + 4 * frames)));
+  state.SetLabel(song_name(state.range(0)));
+}
+
 std::size_t status_kib(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -185,6 +201,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_ZarvRenderModWav)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerRenderFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZarvP41aToProTracker);
 BENCHMARK(BM_Memcpy);
