@@ -15,8 +15,7 @@ constexpr unsigned oid_type(Oid oid) { return (oid >> 10) & 0x0F; }
 constexpr unsigned oid_position(Oid oid) { return oid >> 14; }
 constexpr bool oid_is_reference(Oid oid) { return oid < kOidEnd; }
 
-// Record size in bytes of each object type 0 to 15; types 11 to 13 have no
-// records in the file.
-inline constexpr unsigned kRecordSizes[16] = {4, 6, 4, 8, 16, 4, 4, 4, 4, 8, 4, 0, 0, 0, 8, 4};
-
 }  // namespace zarv::dungeon
+
+// The record size of each type (kRecordSizes) comes with the object kinds.
+#include "dungeon/object_tables.hpp"  // IWYU pragma: export

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "dungeon/object_tables.hpp"
 #include "dungeon/oid.hpp"
@@ -84,6 +88,18 @@ TEST(ObjectTables, ShortBlockNamesTheRecordField) {
   ASSERT_FALSE(tables);
   ASSERT_EQ(tables.error().frames().size(), 1u);
   EXPECT_EQ(tables.error().frames()[0].message, "While parsing field 'next_oid' in Door");
+}
+
+TEST(ObjectTables, KindsSharingALayoutKeepTheirOwnNames) {
+  const std::pair<unsigned, std::string_view> cases[] = {{2, "Text"}, {5, "Weapon"}, {6, "Clothes"},
+                                                         {10, "Misc"}, {15, "Cloud"}};
+  for (const auto& [type, name] : cases) {
+    std::array<std::uint16_t, 16> counts{};
+    counts[type] = 1;
+    auto tables = ObjectTables::parse(std::vector<std::uint8_t>{1}, counts, ByteOrder::Little);
+    ASSERT_FALSE(tables);
+    EXPECT_EQ(tables.error().frames().at(0).message, fmt::format("While parsing field 'next_oid' in {}", name));
+  }
 }
 
 }  // namespace

@@ -39,7 +39,14 @@ constexpr bool bit(unsigned word, unsigned n) { return ((word >> n) & 1u) != 0; 
 
 // ---- record decoders ----------------------------------------------------------
 
-DoorJson decode_door(const Door& r, const Map& map, const MapBody& body) {
+// Where the chain being decoded lies: its map and the square it starts on.
+struct Place {
+  const Map& map;
+  const MapBody& body;
+  Tile tile;
+};
+
+DoorJson decode(const Door& r, const Place& place) {
   const unsigned a = r.attributes;
   DoorJson d;
   d.button_state = bit(a, 12);
@@ -48,13 +55,14 @@ DoorJson decode_door(const Door& r, const Map& map, const MapBody& body) {
   d.button = bit(a, 6);
   d.open_vertical = bit(a, 5);
   // Each map offers two door kinds in its descriptor; bit 0 picks one.
-  d.door_type = bit(a, 0) ? bits(map.w14, 12, 15) : bits(map.w14, 8, 11);
+  d.door_type = bit(a, 0) ? bits(place.map.w14, 12, 15) : bits(place.map.w14, 8, 11);
   const unsigned ornate = bits(a, 1, 4);
-  d.door_ornate = ornate < body.door_decoration_graphics.size() ? body.door_decoration_graphics[ornate] : -1;
+  const auto& decorations = place.body.door_decoration_graphics;
+  d.door_ornate = ornate < decorations.size() ? decorations[ornate] : -1;
   return d;
 }
 
-TeleporterJson decode_teleporter(const Teleporter& r) {
+TeleporterJson decode(const Teleporter& r, const Place&) {
   const unsigned a = r.attributes;
   TeleporterJson t;
   t.dest_x = bits(a, 0, 4);
@@ -67,12 +75,12 @@ TeleporterJson decode_teleporter(const Teleporter& r) {
   return t;
 }
 
-TextJson decode_text(const Text& r) {
+TextJson decode(const Text& r, const Place&) {
   const unsigned a = r.attributes;
   return TextJson{bit(a, 0), bits(a, 1, 2), bits(a, 3, 15)};
 }
 
-ActuatorJson decode_actuator(const Actuator& r, Tile tile) {
+ActuatorJson decode(const Actuator& r, const Place& place) {
   const unsigned behaviour = r.behaviour;
   ActuatorJson act;
   act.actuator_type = bits(r.data_and_type, 0, 6);
@@ -85,7 +93,7 @@ ActuatorJson decode_actuator(const Actuator& r, Tile tile) {
   // The decoration belongs to the wall when the chain starts on a wall
   // square, to the floor otherwise.
   const int ornate = static_cast<int>(bits(behaviour, 12, 15));
-  if (tile_type(tile) == 0) {
+  if (tile_type(place.tile) == 0) {
     act.wall_ornate = ornate;
   } else {
     act.floor_ornate = ornate;
@@ -96,7 +104,7 @@ ActuatorJson decode_actuator(const Actuator& r, Tile tile) {
   return act;
 }
 
-CreatureJson decode_creature(const Creature& r) {
+CreatureJson decode(const Creature& r, const Place&) {
   return CreatureJson{r.creature_type, r.internal_id, r.hp, r.anim_seq, r.anim_frame, r.trigger_loc};
 }
 
@@ -104,15 +112,18 @@ ItemJson decode_item(std::string_view type_name, unsigned attributes, unsigned c
   return ItemJson{type_name, bits(attributes, 0, 6), bit(attributes, 7),
                   bits(attributes, charges_first, charges_last)};
 }
+ItemJson decode(const Weapon& r, const Place&) { return decode_item("weapon", r.attributes, 10, 13); }
+ItemJson decode(const Clothes& r, const Place&) { return decode_item("cloth", r.attributes, 9, 12); }
+ItemJson decode(const Misc& r, const Place&) { return decode_item("miscItem", r.attributes, 8, 13); }
 
-ScrollJson decode_scroll(const Scroll& r) { return ScrollJson{bits(r.attributes, 0, 9)}; }
+ScrollJson decode(const Scroll& r, const Place&) { return ScrollJson{bits(r.attributes, 0, 9)}; }
 
-PotionJson decode_potion(const Potion& r) {
+PotionJson decode(const Potion& r, const Place&) {
   const unsigned a = r.attributes;
   return PotionJson{bits(a, 0, 7), bits(a, 8, 14), bit(a, 15)};
 }
 
-ContainerJson decode_container(const Chest& r) {
+ContainerJson decode(const Chest& r, const Place&) {
   ContainerJson c;
   c.is_opened = bit(r.attributes, 0);
   c.container_type = bits(r.attributes, 1, 2);
@@ -121,6 +132,9 @@ ContainerJson decode_container(const Chest& r) {
   return c;
 }
 
+MissileJson decode(const Missile&, const Place&) { return {}; }
+CloudJson decode(const Cloud&, const Place&) { return {}; }
+
 // The identifier where the record's chain goes on, and the first object it
 // holds (kOidEnd when it holds nothing or cannot hold anything).
 struct Links {
@@ -128,23 +142,15 @@ struct Links {
   Oid child = kOidEnd;
 };
 
-Links links_of(const ObjectTables& t, unsigned category, unsigned index) {
-  switch (category) {
-    case 0: return {t.doors[index].next_oid};
-    case 1: return {t.teleporters[index].next_oid};
-    case 2: return {t.texts[index].next_oid};
-    case 3: return {t.actuators[index].next_oid};
-    case 4: return {t.creatures[index].next_oid, t.creatures[index].next_possession_oid};
-    case 5: return {t.weapons[index].next_oid};
-    case 6: return {t.clothes[index].next_oid};
-    case 7: return {t.scrolls[index].next_oid};
-    case 8: return {t.potions[index].next_oid};
-    case 9: return {t.chests[index].next_oid, t.chests[index].next_contained_oid};
-    case 10: return {t.misc[index].next_oid};
-    case 14: return {t.missiles[index].next_oid, t.missiles[index].projectile_object};
-    case 15: return {t.clouds[index].next_oid};
-    default: throw InternalFault("links_of: a type without records was not refused");
-  }
+Links links_of(const ObjectTables& tables, Oid oid) {
+  Links links;
+  const bool known = with_object_kind(oid_type(oid), [&](auto kind) {
+    const auto& record = kind.list(tables)[oid_index(oid)];
+    links.next = kind.next(record);
+    if constexpr (kind.holds_objects) links.child = kind.held(record);
+  });
+  if (!known) throw InternalFault("links_of: a type without records was not refused");
+  return links;
 }
 
 // ---- writing ------------------------------------------------------------------
@@ -367,46 +373,19 @@ DfsWalker::DfsWalker(const Dungeon& dungeon) : dungeon_(dungeon) {}
 std::size_t DfsWalker::record_count(unsigned category) const {
   // The lists of a parsed dungeon hold exactly the header's counts; the
   // list is what gets indexed, so its length is the bound.
-  const ObjectTables& t = dungeon_.objects;
-  switch (category) {
-    case 0: return t.doors.size();
-    case 1: return t.teleporters.size();
-    case 2: return t.texts.size();
-    case 3: return t.actuators.size();
-    case 4: return t.creatures.size();
-    case 5: return t.weapons.size();
-    case 6: return t.clothes.size();
-    case 7: return t.scrolls.size();
-    case 8: return t.potions.size();
-    case 9: return t.chests.size();
-    case 10: return t.misc.size();
-    case 14: return t.missiles.size();
-    case 15: return t.clouds.size();
-    default: return 0;  // types 11 to 13 have no records
-  }
+  std::size_t count = 0;  // types without records have none
+  with_object_kind(category, [&](auto kind) { count = kind.list(dungeon_.objects).size(); });
+  return count;
 }
 
 ObjVariant DfsWalker::decode(Oid oid, std::size_t map, Tile tile) const {
-  const ObjectTables& t = dungeon_.objects;
-  const unsigned i = oid_index(oid);
   ObjVariant obj;
   obj.direction = oid_position(oid);
-  switch (oid_type(oid)) {
-    case 0: obj.fields = decode_door(t.doors[i], dungeon_.maps[map], dungeon_.map_bodies[map]); break;
-    case 1: obj.fields = decode_teleporter(t.teleporters[i]); break;
-    case 2: obj.fields = decode_text(t.texts[i]); break;
-    case 3: obj.fields = decode_actuator(t.actuators[i], tile); break;
-    case 4: obj.fields = decode_creature(t.creatures[i]); break;
-    case 5: obj.fields = decode_item("weapon", t.weapons[i].attributes, 10, 13); break;
-    case 6: obj.fields = decode_item("cloth", t.clothes[i].attributes, 9, 12); break;
-    case 7: obj.fields = decode_scroll(t.scrolls[i]); break;
-    case 8: obj.fields = decode_potion(t.potions[i]); break;
-    case 9: obj.fields = decode_container(t.chests[i]); break;
-    case 10: obj.fields = decode_item("miscItem", t.misc[i].attributes, 8, 13); break;
-    case 14: obj.fields = MissileJson{}; break;
-    case 15: obj.fields = CloudJson{}; break;
-    default: throw InternalFault("decode: a type without records was not refused");
-  }
+  const Place place{dungeon_.maps[map], dungeon_.map_bodies[map], tile};
+  const bool known = with_object_kind(oid_type(oid), [&](auto kind) {
+    obj.fields = dungeon::decode(kind.list(dungeon_.objects)[oid_index(oid)], place);
+  });
+  if (!known) throw InternalFault("decode: a type without records was not refused");
   return obj;
 }
 
@@ -441,7 +420,7 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::si
       ObjVariant& parent = objs_[static_cast<std::size_t>(pending.parent)];
       (pending.as_child ? parent.child_obj_ref : parent.next_obj_ref) = *position;
     }
-    const Links links = links_of(dungeon_.objects, oid_type(pending.oid), oid_index(pending.oid));
+    const Links links = links_of(dungeon_.objects, pending.oid);
     if (oid_is_reference(links.next)) stack_.push_back({links.next, *position, false});
     if (oid_is_reference(links.child)) stack_.push_back({links.child, *position, true});
   }

@@ -5,10 +5,9 @@
 
 namespace zarv::dungeon {
 
-// Object type 4: 16 bytes. Fields are stored as raw integers; the
-// editor-project export is what interprets them.
+// Fields are stored as raw integers; the editor-project export is what
+// interprets them.
 struct Creature {
-  static constexpr unsigned kType = 4;
   std::uint16_t next_oid = 0;
   std::uint16_t next_possession_oid = 0;
   std::uint8_t creature_type = 0;
@@ -20,6 +19,5 @@ struct Creature {
   std::uint16_t dir_flags = 0;
 };
 ZARV_RECORD(Creature, next_oid, next_possession_oid, creature_type, internal_id, hp, anim_seq, anim_frame, trigger_loc, dir_flags)
-static_assert(codec::binary_size<Creature>() == 16);
 
 }  // namespace zarv::dungeon

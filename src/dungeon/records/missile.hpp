@@ -5,10 +5,9 @@
 
 namespace zarv::dungeon {
 
-// Object type 14: 8 bytes. Fields are stored as raw integers; the
-// editor-project export is what interprets them.
+// Fields are stored as raw integers; the editor-project export is what
+// interprets them.
 struct Missile {
-  static constexpr unsigned kType = 14;
   std::uint16_t next_oid = 0;
   std::uint16_t projectile_object = 0;
   std::uint8_t range_remaining = 0;
@@ -16,6 +15,5 @@ struct Missile {
   std::uint16_t event_index = 0;
 };
 ZARV_RECORD(Missile, next_oid, projectile_object, range_remaining, damage_remaining, event_index)
-static_assert(codec::binary_size<Missile>() == 8);
 
 }  // namespace zarv::dungeon
