@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "convert/detect_dungeon.hpp"
+#include "dungeon/object_tables.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -59,15 +60,10 @@ std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& d
     problems.push_back(fmt::format("columns: the maps have {} columns, the document lists {}", columns,
                                    d.columns.size()));
   }
-  const auto records = [&](const auto& list) {
-    using Record = typename std::decay_t<decltype(list)>::value_type;
-    check_count(problems, fmt::format("records of type {}", Record::kType), d.header.n_records[Record::kType],
-                list.size());
-  };
-  const auto& o = d.objects;
-  records(o.doors), records(o.teleporters), records(o.texts), records(o.actuators), records(o.creatures);
-  records(o.weapons), records(o.clothes), records(o.scrolls), records(o.potions), records(o.chests);
-  records(o.misc), records(o.missiles), records(o.clouds);
+  boost::mp11::mp_for_each<dungeon::ObjectKinds>([&](auto kind) {
+    check_count(problems, fmt::format("records of type {}", kind.type), d.header.n_records[kind.type],
+                kind.list(d.objects).size());
+  });
   for (std::size_t i = 0; i < d.maps.size() && i < d.map_bodies.size(); ++i) {
     check_map(problems, i, d.maps[i], d.map_bodies[i]);
   }
