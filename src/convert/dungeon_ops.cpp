@@ -4,6 +4,7 @@
 #include "convert/operations.hpp"
 #include "dungeon/dungeon.hpp"
 #include "dungeon/json/lossless.hpp"
+#include "dungeon/json/lossless_writer.hpp"
 #include "json/record_json.hpp"
 
 namespace zarv::convert {
@@ -11,9 +12,7 @@ namespace zarv::convert {
 Output dungeon_to_json(Bytes bytes) {
   auto dungeon = parse_dungeon(bytes);
   if (!dungeon) return tl::unexpected(std::move(dungeon.error()));
-  auto text = dungeon::DungeonDump::from_dungeon(*dungeon).to_pretty_json();
-  if (!text) return tl::unexpected(ConvertError(std::move(text.error())));
-  return std::move(*text);
+  return dungeon::lossless_json(*dungeon);
 }
 
 Output dungeon_from_json(Bytes text) {

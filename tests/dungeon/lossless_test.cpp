@@ -5,6 +5,7 @@
 
 #include "dungeon/dungeon.hpp"
 #include "dungeon/json/lossless.hpp"
+#include "dungeon/json/lossless_writer.hpp"
 #include "json/record_json.hpp"
 #include "samples/dungeon_samples.hpp"
 
@@ -38,6 +39,21 @@ TEST(LosslessJson, EveryGeneratedDungeonComesBackByteForByte) {
       const auto file =
           samples::build_dungeon(samples::random_dungeon(seed, order, n_maps, seed % 2 ? 32 : 6, 400));
       EXPECT_EQ(through_json(file, to_order(order)), codec::ByteBuffer(file)) << "seed " << seed;
+    }
+  }
+}
+
+TEST(LosslessJson, ExportWritesTheTextOfTheEditableDocument) {
+  // Tile blocks of every length modulo 3 come up, so each Base64 ending is
+  // written straight into the output at least once.
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    for (Order order : {Order::Little, Order::Big}) {
+      const auto file = samples::build_dungeon(samples::random_dungeon(seed, order, 1 + seed % 5, 12, 200));
+      auto d = Dungeon::parse(file, to_order(order));
+      ASSERT_TRUE(d) << d.error().message();
+      auto expected = DungeonDump::from_dungeon(*d).to_pretty_json();
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(lossless_json(*d).text(), expected->text()) << "seed " << seed;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "dungeon/json/lossless_writer.hpp"
 #include "json/record_json.hpp"
 
 namespace zarv::dungeon {
@@ -62,9 +63,7 @@ DungeonDump DungeonDump::from_dungeon(const Dungeon& dungeon) {
   dump.text_database = dungeon.text_database;
   dump.objects = dungeon.objects;
   dump.map_bodies = dungeon.map_bodies;
-  const auto file = dungeon.raw;
-  const std::size_t block_start = std::min(tile_data_block_start(dungeon.header, dungeon.maps), file.size());
-  dump.tile_block_seed = json::base64_encode(file.subspan(block_start));
+  dump.tile_block_seed = json::base64_encode(tile_data_block(dungeon));
   return dump;
 }
 
