@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
 
+#include "json/record_json.hpp"
 #include "json/writer.hpp"
 
 namespace zarv::dungeon {
@@ -29,13 +32,228 @@ struct Render {
   }
 };
 
-// ---- bit fields ---------------------------------------------------------------
+// ---- field declarations ------------------------------------------------------
+// Each field of the document is declared once: its JSON key, the member
+// holding its value, and where the value comes from. The one list decodes
+// the values and writes them, in the order listed.
 
 // Bits first..last (inclusive, counted from the least significant) of a word.
 constexpr unsigned bits(unsigned word, unsigned first, unsigned last) {
   return (word >> first) & ((1u << (last - first + 1)) - 1);
 }
-constexpr bool bit(unsigned word, unsigned n) { return ((word >> n) & 1u) != 0; }
+
+// A field holding bits first..last of one word of its source (a record, a
+// map descriptor or the file header); a bool field holds one bit.
+template <class Json, class T, class Source, class Word>
+struct BitsField {
+  std::string_view key;
+  T Json::*member;
+  Word Source::*word;
+  unsigned first;
+  unsigned last;
+
+  void decode(Json& value, const Source& source) const {
+    const unsigned field = bits(source.*word, first, last);
+    if constexpr (std::is_same_v<T, bool>) {
+      value.*member = field != 0;
+    } else {
+      value.*member = static_cast<T>(field);
+    }
+  }
+};
+
+// A field the decoder of its kind fills by a rule of its own (from the map,
+// the square, or a choice between words), or a constant of the document.
+template <class Json, class T>
+struct DerivedField {
+  std::string_view key;
+  T Json::*member;
+
+  template <class Source>
+  void decode(Json&, const Source&) const {}
+};
+
+template <class Json, class T, class Source, class Word>
+constexpr BitsField<Json, T, Source, Word> field(std::string_view key, T Json::*member, Word Source::*word,
+                                                 unsigned first, unsigned last) {
+  return {key, member, word, first, last};
+}
+template <class Json, class Source, class Word>
+constexpr BitsField<Json, bool, Source, Word> flag(std::string_view key, bool Json::*member, Word Source::*word,
+                                                   unsigned n) {
+  return {key, member, word, n, n};
+}
+// The whole of a source field.
+template <class Json, class T, class Source, class Word>
+constexpr BitsField<Json, T, Source, Word> whole(std::string_view key, T Json::*member, Word Source::*word) {
+  return {key, member, word, 0, 8 * sizeof(Word) - 1};
+}
+template <class Json, class T>
+constexpr DerivedField<Json, T> derived(std::string_view key, T Json::*member) {
+  return {key, member};
+}
+
+constexpr auto fields_of(const DoorJson*) {
+  return std::tuple{
+      flag("buttonState", &DoorJson::button_state, &Door::attributes, 12),
+      flag("bashablebyChopping", &DoorJson::bashable_by_chopping, &Door::attributes, 8),
+      flag("destroyablebyFireball", &DoorJson::destroyable_by_fireball, &Door::attributes, 7),
+      flag("button", &DoorJson::button, &Door::attributes, 6),
+      flag("openVertical", &DoorJson::open_vertical, &Door::attributes, 5),
+      derived("doorType", &DoorJson::door_type),
+      derived("doorOrnate", &DoorJson::door_ornate),
+      derived("openingDir", &DoorJson::opening_dir),  // always false
+  };
+}
+
+constexpr auto fields_of(const TeleporterJson*) {
+  return std::tuple{
+      field("destX", &TeleporterJson::dest_x, &Teleporter::attributes, 0, 4),
+      field("destY", &TeleporterJson::dest_y, &Teleporter::attributes, 5, 9),
+      field("destMap", &TeleporterJson::dest_map, &Teleporter::dest_map_word, 8, 15),
+      field("rotation", &TeleporterJson::rotation, &Teleporter::attributes, 10, 11),
+      flag("absoluteRotation", &TeleporterJson::absolute_rotation, &Teleporter::attributes, 12),
+      field("scope", &TeleporterJson::scope, &Teleporter::attributes, 13, 14),
+      flag("sound", &TeleporterJson::sound, &Teleporter::attributes, 15),
+  };
+}
+
+constexpr auto fields_of(const TextJson*) {
+  return std::tuple{
+      flag("textVisibility", &TextJson::text_visibility, &Text::attributes, 0),
+      field("textMode", &TextJson::text_mode, &Text::attributes, 1, 2),
+      field("textIndex", &TextJson::text_index, &Text::attributes, 3, 15),
+  };
+}
+
+constexpr auto fields_of(const ActuatorJson*) {
+  return std::tuple{
+      field("actuatorType", &ActuatorJson::actuator_type, &Actuator::data_and_type, 0, 6),
+      field("actuatorData", &ActuatorJson::actuator_data, &Actuator::data_and_type, 7, 15),
+      derived("activeStatus", &ActuatorJson::active_status),  // always false
+      flag("onceOnlyActuator", &ActuatorJson::once_only_actuator, &Actuator::behaviour, 2),
+      field("actionType", &ActuatorJson::action_type, &Actuator::behaviour, 3, 4),
+      flag("inversion", &ActuatorJson::inversion, &Actuator::behaviour, 5),
+      flag("sound", &ActuatorJson::sound, &Actuator::behaviour, 6),
+      field("delay", &ActuatorJson::delay, &Actuator::behaviour, 7, 10),
+      derived("floorOrnate", &ActuatorJson::floor_ornate),
+      derived("wallOrnate", &ActuatorJson::wall_ornate),
+      field("newDirection", &ActuatorJson::new_direction, &Actuator::target, 4, 5),
+      field("xCoord", &ActuatorJson::x_coord, &Actuator::target, 6, 10),
+      field("yCoord", &ActuatorJson::y_coord, &Actuator::target, 11, 15),
+  };
+}
+
+constexpr auto fields_of(const CreatureJson*) {
+  return std::tuple{
+      whole("creatureType", &CreatureJson::creature_type, &Creature::creature_type),
+      whole("position", &CreatureJson::position, &Creature::internal_id),
+      whole("hp1", &CreatureJson::hp1, &Creature::hp),
+      whole("hp2", &CreatureJson::hp2, &Creature::anim_seq),
+      whole("hp3", &CreatureJson::hp3, &Creature::anim_frame),
+      whole("hp4", &CreatureJson::hp4, &Creature::trigger_loc),
+  };
+}
+
+// Weapons, clothes and miscellaneous items share their fields; only the bits
+// of "charges" differ.
+template <class Item>
+constexpr auto item_fields(unsigned charges_first, unsigned charges_last) {
+  return std::tuple{
+      field("itemType", &ItemJson::item_type, &Item::attributes, 0, 6),
+      flag("important", &ItemJson::important, &Item::attributes, 7),
+      field("charges", &ItemJson::charges, &Item::attributes, charges_first, charges_last),
+  };
+}
+constexpr auto weapon_fields() { return item_fields<Weapon>(10, 13); }
+constexpr auto clothes_fields() { return item_fields<Clothes>(9, 12); }
+constexpr auto misc_fields() { return item_fields<Misc>(8, 13); }
+// Writing needs only the keys and members, which every item kind shares.
+constexpr auto fields_of(const ItemJson*) { return weapon_fields(); }
+
+constexpr auto fields_of(const ScrollJson*) {
+  return std::tuple{field("referredText", &ScrollJson::referred_text, &Scroll::attributes, 0, 9)};
+}
+
+constexpr auto fields_of(const PotionJson*) {
+  return std::tuple{
+      field("potionPower", &PotionJson::potion_power, &Potion::attributes, 0, 7),
+      field("potionType", &PotionJson::potion_type, &Potion::attributes, 8, 14),
+      flag("visiblePower", &PotionJson::visible_power, &Potion::attributes, 15),
+  };
+}
+
+constexpr auto fields_of(const ContainerJson*) {
+  return std::tuple{
+      flag("isOpened", &ContainerJson::is_opened, &Chest::attributes, 0),
+      field("containerType", &ContainerJson::container_type, &Chest::attributes, 1, 2),
+      field("destX", &ContainerJson::dest_x, &Chest::unused, 0, 4),
+      field("destY", &ContainerJson::dest_y, &Chest::unused, 5, 9),
+      derived("destMap", &ContainerJson::dest_map),  // always 0
+  };
+}
+
+constexpr auto fields_of(const MissileJson*) { return std::tuple{}; }
+constexpr auto fields_of(const CloudJson*) { return std::tuple{}; }
+
+// The descriptor's packed words as named properties; the tile grid and its
+// references come from the walk.
+constexpr auto fields_of(const MapJson*) {
+  return std::tuple{
+      derived("tiles", &MapJson::tiles),
+      derived("tileObjRefs", &MapJson::tile_obj_refs),
+      flag("useTeleporter", &MapJson::use_teleporter, &Map::flags_word, 5),
+      flag("useDoor0", &MapJson::use_door0, &Map::flags_word, 7),
+      flag("useDoor1", &MapJson::use_door1, &Map::flags_word, 8),
+      flag("useUpperPitfall", &MapJson::use_upper_pitfall, &Map::flags_word, 0),
+      flag("useLowerPitfall", &MapJson::use_lower_pitfall, &Map::flags_word, 1),
+      flag("useUpStaircase", &MapJson::use_up_staircase, &Map::flags_word, 3),
+      flag("useDownStaircase", &MapJson::use_down_staircase, &Map::flags_word, 4),
+      whole("shiftX", &MapJson::shift_x, &Map::shift_x),
+      whole("shiftY", &MapJson::shift_y, &Map::shift_y),
+      derived("height", &MapJson::height),
+      derived("width", &MapJson::width),
+      field("level", &MapJson::level, &Map::map_size_word, 0, 5),
+      field("difficulty", &MapJson::difficulty, &Map::w12, 12, 15),
+      field("mapGraphicsStyle", &MapJson::map_graphics_style, &Map::w14, 4, 7),
+      field("wallGraphicsRandomDecorations", &MapJson::wall_graphics_random_decorations, &Map::num_graphs_word, 4, 7),
+      derived("allowedCreatureTypes", &MapJson::allowed_creature_types),
+  };
+}
+
+// The document's own members before its "maps" and "objs".
+constexpr auto fields_of(const DungeonJson*) {
+  return std::tuple{
+      whole("randomGraphicsSeed", &DungeonJson::random_graphics_seed, &FileHeader::random_seed),
+      field("startX", &DungeonJson::start_x, &FileHeader::start_party_pos, 0, 4),
+      field("startY", &DungeonJson::start_y, &FileHeader::start_party_pos, 5, 9),
+      field("startDir", &DungeonJson::start_dir, &FileHeader::start_party_pos, 10, 11),
+      derived("startMap", &DungeonJson::start_map),  // always 0: the party starts on the first map
+  };
+}
+
+template <class Json>
+constexpr auto fields_of() {
+  return fields_of(static_cast<const Json*>(nullptr));
+}
+
+// The declared fields of `source`; derived fields keep their defaults.
+template <class Json, class Source, class... Fields>
+Json decode_fields(const Source& source, const std::tuple<Fields...>& fields) {
+  Json value;
+  std::apply([&](const auto&... f) { (f.decode(value, source), ...); }, fields);
+  return value;
+}
+template <class Json, class Source>
+Json decode_fields(const Source& source) {
+  return decode_fields<Json>(source, fields_of<Json>());
+}
+
+template <class Json>
+void write_fields(json::Writer& w, const Json& value) {
+  std::apply([&](const auto&... f) { ((w.key(f.key), json::write_value(w, value.*f.member)), ...); },
+             fields_of<Json>());
+}
 
 // ---- record decoders ----------------------------------------------------------
 
@@ -47,91 +265,49 @@ struct Place {
 };
 
 DoorJson decode(const Door& r, const Place& place) {
+  DoorJson d = decode_fields<DoorJson>(r);
   const unsigned a = r.attributes;
-  DoorJson d;
-  d.button_state = bit(a, 12);
-  d.bashable_by_chopping = bit(a, 8);
-  d.destroyable_by_fireball = bit(a, 7);
-  d.button = bit(a, 6);
-  d.open_vertical = bit(a, 5);
   // Each map offers two door kinds in its descriptor; bit 0 picks one.
-  d.door_type = bit(a, 0) ? bits(place.map.w14, 12, 15) : bits(place.map.w14, 8, 11);
+  d.door_type = (a & 1u) != 0 ? bits(place.map.w14, 12, 15) : bits(place.map.w14, 8, 11);
   const unsigned ornate = bits(a, 1, 4);
   const auto& decorations = place.body.door_decoration_graphics;
   d.door_ornate = ornate < decorations.size() ? decorations[ornate] : -1;
   return d;
 }
 
-TeleporterJson decode(const Teleporter& r, const Place&) {
-  const unsigned a = r.attributes;
-  TeleporterJson t;
-  t.dest_x = bits(a, 0, 4);
-  t.dest_y = bits(a, 5, 9);
-  t.dest_map = bits(r.dest_map_word, 8, 15);
-  t.rotation = bits(a, 10, 11);
-  t.absolute_rotation = bit(a, 12);
-  t.scope = bits(a, 13, 14);
-  t.sound = bit(a, 15);
-  return t;
-}
-
-TextJson decode(const Text& r, const Place&) {
-  const unsigned a = r.attributes;
-  return TextJson{bit(a, 0), bits(a, 1, 2), bits(a, 3, 15)};
-}
+TeleporterJson decode(const Teleporter& r, const Place&) { return decode_fields<TeleporterJson>(r); }
+TextJson decode(const Text& r, const Place&) { return decode_fields<TextJson>(r); }
 
 ActuatorJson decode(const Actuator& r, const Place& place) {
-  const unsigned behaviour = r.behaviour;
-  ActuatorJson act;
-  act.actuator_type = bits(r.data_and_type, 0, 6);
-  act.actuator_data = bits(r.data_and_type, 7, 15);
-  act.once_only_actuator = bit(behaviour, 2);
-  act.action_type = bits(behaviour, 3, 4);
-  act.inversion = bit(behaviour, 5);
-  act.sound = bit(behaviour, 6);
-  act.delay = bits(behaviour, 7, 10);
+  ActuatorJson act = decode_fields<ActuatorJson>(r);
   // The decoration belongs to the wall when the chain starts on a wall
   // square, to the floor otherwise.
-  const int ornate = static_cast<int>(bits(behaviour, 12, 15));
-  if (tile_type(place.tile) == 0) {
-    act.wall_ornate = ornate;
-  } else {
-    act.floor_ornate = ornate;
-  }
-  act.new_direction = bits(r.target, 4, 5);
-  act.x_coord = bits(r.target, 6, 10);
-  act.y_coord = bits(r.target, 11, 15);
+  const int ornate = static_cast<int>(bits(r.behaviour, 12, 15));
+  (tile_type(place.tile) == 0 ? act.wall_ornate : act.floor_ornate) = ornate;
   return act;
 }
 
-CreatureJson decode(const Creature& r, const Place&) {
-  return CreatureJson{r.creature_type, r.internal_id, r.hp, r.anim_seq, r.anim_frame, r.trigger_loc};
+CreatureJson decode(const Creature& r, const Place&) { return decode_fields<CreatureJson>(r); }
+
+ItemJson decode(const Weapon& r, const Place&) {
+  ItemJson item = decode_fields<ItemJson>(r, weapon_fields());
+  item.type_name = "weapon";
+  return item;
+}
+ItemJson decode(const Clothes& r, const Place&) {
+  ItemJson item = decode_fields<ItemJson>(r, clothes_fields());
+  item.type_name = "cloth";
+  return item;
+}
+ItemJson decode(const Misc& r, const Place&) {
+  ItemJson item = decode_fields<ItemJson>(r, misc_fields());
+  item.type_name = "miscItem";
+  return item;
 }
 
-ItemJson decode_item(std::string_view type_name, unsigned attributes, unsigned charges_first, unsigned charges_last) {
-  return ItemJson{type_name, bits(attributes, 0, 6), bit(attributes, 7),
-                  bits(attributes, charges_first, charges_last)};
-}
-ItemJson decode(const Weapon& r, const Place&) { return decode_item("weapon", r.attributes, 10, 13); }
-ItemJson decode(const Clothes& r, const Place&) { return decode_item("cloth", r.attributes, 9, 12); }
-ItemJson decode(const Misc& r, const Place&) { return decode_item("miscItem", r.attributes, 8, 13); }
-
-ScrollJson decode(const Scroll& r, const Place&) { return ScrollJson{bits(r.attributes, 0, 9)}; }
-
-PotionJson decode(const Potion& r, const Place&) {
-  const unsigned a = r.attributes;
-  return PotionJson{bits(a, 0, 7), bits(a, 8, 14), bit(a, 15)};
-}
-
-ContainerJson decode(const Chest& r, const Place&) {
-  ContainerJson c;
-  c.is_opened = bit(r.attributes, 0);
-  c.container_type = bits(r.attributes, 1, 2);
-  c.dest_x = bits(r.unused, 0, 4);
-  c.dest_y = bits(r.unused, 5, 9);
-  return c;
-}
-
+ScrollJson decode(const Scroll& r, const Place&) { return decode_fields<ScrollJson>(r); }
+PotionJson decode(const Potion& r, const Place&) { return decode_fields<PotionJson>(r); }
+ContainerJson decode(const Chest& r, const Place&) { return decode_fields<ContainerJson>(r); }
 MissileJson decode(const Missile&, const Place&) { return {}; }
 CloudJson decode(const Cloud&, const Place&) { return {}; }
 
@@ -155,100 +331,6 @@ Links links_of(const ObjectTables& tables, Oid oid) {
 
 // ---- writing ------------------------------------------------------------------
 
-void put_bool(json::Writer& w, std::string_view key, bool value) {
-  w.key(key);
-  w.bool_value(value);
-}
-void put_uint(json::Writer& w, std::string_view key, unsigned value) {
-  w.key(key);
-  w.uint_value(value);
-}
-void put_int(json::Writer& w, std::string_view key, std::int64_t value) {
-  w.key(key);
-  w.int_value(value);
-}
-void put_string(json::Writer& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string_value(value);
-}
-
-void write_fields(json::Writer& w, const DoorJson& d) {
-  put_bool(w, "buttonState", d.button_state);
-  put_bool(w, "bashablebyChopping", d.bashable_by_chopping);
-  put_bool(w, "destroyablebyFireball", d.destroyable_by_fireball);
-  put_bool(w, "button", d.button);
-  put_bool(w, "openVertical", d.open_vertical);
-  put_uint(w, "doorType", d.door_type);
-  put_int(w, "doorOrnate", d.door_ornate);
-  put_bool(w, "openingDir", d.opening_dir);
-}
-
-void write_fields(json::Writer& w, const TeleporterJson& t) {
-  put_uint(w, "destX", t.dest_x);
-  put_uint(w, "destY", t.dest_y);
-  put_uint(w, "destMap", t.dest_map);
-  put_uint(w, "rotation", t.rotation);
-  put_bool(w, "absoluteRotation", t.absolute_rotation);
-  put_uint(w, "scope", t.scope);
-  put_bool(w, "sound", t.sound);
-}
-
-void write_fields(json::Writer& w, const TextJson& t) {
-  put_bool(w, "textVisibility", t.text_visibility);
-  put_uint(w, "textMode", t.text_mode);
-  put_uint(w, "textIndex", t.text_index);
-}
-
-void write_fields(json::Writer& w, const ActuatorJson& a) {
-  put_uint(w, "actuatorType", a.actuator_type);
-  put_uint(w, "actuatorData", a.actuator_data);
-  put_bool(w, "activeStatus", a.active_status);
-  put_bool(w, "onceOnlyActuator", a.once_only_actuator);
-  put_uint(w, "actionType", a.action_type);
-  put_bool(w, "inversion", a.inversion);
-  put_bool(w, "sound", a.sound);
-  put_uint(w, "delay", a.delay);
-  put_int(w, "floorOrnate", a.floor_ornate);
-  put_int(w, "wallOrnate", a.wall_ornate);
-  put_uint(w, "newDirection", a.new_direction);
-  put_uint(w, "xCoord", a.x_coord);
-  put_uint(w, "yCoord", a.y_coord);
-}
-
-void write_fields(json::Writer& w, const CreatureJson& c) {
-  put_uint(w, "creatureType", c.creature_type);
-  put_uint(w, "position", c.position);
-  put_uint(w, "hp1", c.hp1);
-  put_uint(w, "hp2", c.hp2);
-  put_uint(w, "hp3", c.hp3);
-  put_uint(w, "hp4", c.hp4);
-}
-
-void write_fields(json::Writer& w, const ItemJson& i) {
-  put_uint(w, "itemType", i.item_type);
-  put_bool(w, "important", i.important);
-  put_uint(w, "charges", i.charges);
-}
-
-void write_fields(json::Writer& w, const ScrollJson& s) { put_uint(w, "referredText", s.referred_text); }
-
-void write_fields(json::Writer& w, const PotionJson& p) {
-  put_uint(w, "potionPower", p.potion_power);
-  put_uint(w, "potionType", p.potion_type);
-  put_bool(w, "visiblePower", p.visible_power);
-}
-
-void write_fields(json::Writer& w, const ContainerJson& c) {
-  put_bool(w, "isOpened", c.is_opened);
-  put_uint(w, "containerType", c.container_type);
-  put_uint(w, "destX", c.dest_x);
-  put_uint(w, "destY", c.dest_y);
-  put_uint(w, "destMap", c.dest_map);
-}
-
-void write_fields(json::Writer&, const MissileJson&) {}
-void write_fields(json::Writer&, const CloudJson&) {}
-
 std::string_view type_name(const ItemJson& item) { return item.type_name; }
 template <class Fields>
 std::string_view type_name(const Fields&) {
@@ -257,40 +339,21 @@ std::string_view type_name(const Fields&) {
 
 void write_obj(json::Writer& w, const ObjVariant& obj) {
   w.begin_object();
-  put_uint(w, "direction", obj.direction);
-  put_int(w, "nextObjRef", obj.next_obj_ref);
-  if (obj.holds_objects()) put_int(w, "childObjRef", obj.child_obj_ref);
+  w.key("direction");
+  w.uint_value(obj.direction);
+  w.key("nextObjRef");
+  w.int_value(obj.next_obj_ref);
+  if (obj.holds_objects()) {
+    w.key("childObjRef");
+    w.int_value(obj.child_obj_ref);
+  }
   std::visit(
       [&w](const auto& fields) {
-        put_string(w, "type", type_name(fields));
+        w.key("type");
+        w.string_value(type_name(fields));
         write_fields(w, fields);
       },
       obj.fields);
-  w.end_object();
-}
-
-void write_map(json::Writer& w, const MapJson& m) {
-  w.begin_object();
-  put_string(w, "tiles", m.tiles);
-  w.key("tileObjRefs");
-  w.int_array(std::span<const std::int32_t>(m.tile_obj_refs));
-  put_bool(w, "useTeleporter", m.use_teleporter);
-  put_bool(w, "useDoor0", m.use_door0);
-  put_bool(w, "useDoor1", m.use_door1);
-  put_bool(w, "useUpperPitfall", m.use_upper_pitfall);
-  put_bool(w, "useLowerPitfall", m.use_lower_pitfall);
-  put_bool(w, "useUpStaircase", m.use_up_staircase);
-  put_bool(w, "useDownStaircase", m.use_down_staircase);
-  put_uint(w, "shiftX", m.shift_x);
-  put_uint(w, "shiftY", m.shift_y);
-  put_uint(w, "height", m.height);
-  put_uint(w, "width", m.width);
-  put_uint(w, "level", m.level);
-  put_uint(w, "difficulty", m.difficulty);
-  put_uint(w, "mapGraphicsStyle", m.map_graphics_style);
-  put_uint(w, "wallGraphicsRandomDecorations", m.wall_graphics_random_decorations);
-  w.key("allowedCreatureTypes");
-  w.uint_array(std::span<const std::uint8_t>(m.allowed_creature_types));
   w.end_object();
 }
 
@@ -307,30 +370,6 @@ std::size_t estimated_size(const DungeonJson& document) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// The descriptor's packed words as named properties; the tile grid and its
-// references are filled by the walk.
-MapJson map_properties(const Map& map, const MapBody& body) {
-  const unsigned flags = map.flags_word;
-  MapJson m;
-  m.use_teleporter = bit(flags, 5);
-  m.use_door0 = bit(flags, 7);
-  m.use_door1 = bit(flags, 8);
-  m.use_upper_pitfall = bit(flags, 0);
-  m.use_lower_pitfall = bit(flags, 1);
-  m.use_up_staircase = bit(flags, 3);
-  m.use_down_staircase = bit(flags, 4);
-  m.shift_x = map.shift_x;
-  m.shift_y = map.shift_y;
-  m.height = map.height();
-  m.width = map.width();
-  m.level = bits(map.map_size_word, 0, 5);
-  m.difficulty = bits(map.w12, 12, 15);
-  m.map_graphics_style = bits(map.w14, 4, 7);
-  m.wall_graphics_random_decorations = bits(map.num_graphs_word, 4, 7);
-  m.allowed_creature_types = body.allowed_creature_types;
-  return m;
-}
-
 tl::expected<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std::size_t index, DfsWalker& walker) {
   const Map& map = dungeon.maps[index];
   const MapBody& body = dungeon.map_bodies[index];
@@ -341,7 +380,10 @@ tl::expected<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std:
   // dungeon; a hand-built one that breaks it is a caller's bug.
   if (body.tiles.size() < squares) throw InternalFault("map body holds fewer tiles than its descriptor");
 
-  MapJson m = map_properties(map, body);
+  MapJson m = decode_fields<MapJson>(map);
+  m.height = height;
+  m.width = width;
+  m.allowed_creature_types = body.allowed_creature_types;
   m.tile_obj_refs.assign(squares, -1);
   m.tiles.resize(2 * squares);
   char* hex = m.tiles.data();
@@ -430,7 +472,7 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::si
 // ---- build and dump -----------------------------------------------------------------
 
 tl::expected<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
-  DungeonJson document;
+  DungeonJson document = decode_fields<DungeonJson>(dungeon.header);
   const std::size_t n_maps = std::min(dungeon.maps.size(), dungeon.map_bodies.size());
   document.maps.reserve(n_maps);
   DfsWalker walker(dungeon);
@@ -439,12 +481,6 @@ tl::expected<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
     if (!map) return tl::unexpected(std::move(map.error()));
     document.maps.push_back(std::move(*map));
   }
-  const unsigned start = dungeon.header.start_party_pos;
-  document.random_graphics_seed = dungeon.header.random_seed;
-  document.start_x = bits(start, 0, 4);
-  document.start_y = bits(start, 5, 9);
-  document.start_dir = bits(start, 10, 11);
-  document.start_map = 0;
   document.objs = walker.take_objs();
   return document;
 }
@@ -453,14 +489,14 @@ void write_voproject(const DungeonJson& document, codec::ByteBuffer& out) {
   out.reserve(out.size() + estimated_size(document));
   json::Writer w(out);
   w.begin_object();
-  put_uint(w, "randomGraphicsSeed", document.random_graphics_seed);
-  put_uint(w, "startX", document.start_x);
-  put_uint(w, "startY", document.start_y);
-  put_uint(w, "startDir", document.start_dir);
-  put_uint(w, "startMap", document.start_map);
+  write_fields(w, document);
   w.key("maps");
   w.begin_array();
-  for (const MapJson& m : document.maps) write_map(w, m);
+  for (const MapJson& m : document.maps) {
+    w.begin_object();
+    write_fields(w, m);
+    w.end_object();
+  }
   w.end_array();
   w.key("objs");
   w.begin_array();
