@@ -18,6 +18,7 @@
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_encoders.hpp"
 #include "samples/graphics_samples.hpp"
+#include "samples/mac_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "zarv/zarv.h"
@@ -219,6 +220,40 @@ void music_seeds(Corpus& corpus) {
   corpus.add("music_detect_fuzz", "unknown", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
 }
 
+// Selector bytes of the extract target: the type, first character first, and
+// the id, big-endian.
+Bytes with_selector(const char (&type)[5], std::int16_t id, const Bytes& file) {
+  Bytes out(type, type + 4);
+  out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(id) >> 8));
+  out.push_back(static_cast<std::uint8_t>(id));
+  out.insert(out.end(), file.begin(), file.end());
+  return out;
+}
+
+void resfork_seeds(Corpus& corpus) {
+  using namespace zarv::samples;
+  const Bytes fork = resource_fork({{type_code("snd "), 128, "Beep", snd_resource(0x56EE8BA3, tone(880, 22255, 64))},
+                                    {type_code("snd "), 129, std::nullopt, snd_resource(0x2B7745D1, {0x80, 0x90, 0x70})},
+                                    {type_code("TEXT"), 128, "Read Me", {'h', 'i', '\r'}}});
+  const std::pair<const char*, Bytes> forks[] = {
+      {"bare.rsrc", fork}, {"apple-double.adf", apple_double(fork)}, {"mac-binary.bin", mac_binary("F", {'d'}, fork)}};
+  for (const auto& [name, file] : forks) {
+    expect_success(corpus, name, zarv_resfork_list_json, file);
+    corpus.add("resfork_list_json_fuzz", name, file);
+    corpus.add("resfork_extract_fuzz", name, with_selector("snd ", 128, file));
+  }
+  corpus.add("resfork_list_json_fuzz", "empty.rsrc", resource_fork({}));
+  corpus.add("resfork_list_json_fuzz", "cut.adf", cut_in_half(apple_double(fork)));
+  corpus.add("resfork_extract_fuzz", "text.rsrc", with_selector("TEXT", 128, fork));
+  corpus.add("resfork_extract_fuzz", "missing.rsrc", with_selector("snd ", -1, fork));
+
+  const Bytes beep = snd_resource(0x56EE8BA3, tone(880, 22255, 64));
+  expect_success(corpus, "beep.snd", zarv_music_snd_to_wav, beep);
+  corpus.add("music_snd_to_wav_fuzz", "beep.snd", beep);
+  corpus.add("music_snd_to_wav_fuzz", "odd-fastest-rate.snd", snd_resource(0xFFFFFFFF, {1, 2, 3}));
+  corpus.add("music_snd_to_wav_fuzz", "cut.snd", cut_in_half(beep));
+}
+
 void ovn_seeds(Corpus& corpus) {
   using namespace zarv::samples;
   const Bytes code = ovn_sample_code(2000);
@@ -259,6 +294,7 @@ int main(int argc, char** argv) {
   dungeon_seeds(corpus);
   graphics_seeds(corpus);
   music_seeds(corpus);
+  resfork_seeds(corpus);
   ovn_seeds(corpus);
   return corpus.ok() ? 0 : 1;
 }

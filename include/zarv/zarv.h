@@ -111,6 +111,29 @@ ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t *data, size_t len);
  * message. */
 ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t *data, size_t len);
 
+/* A Macintosh 'snd ' resource (format 2, standard sound header: the payload
+ * as zarv_resfork_extract gives it) as an 8-bit mono WAV file. The samples
+ * are copied unchanged; the rate is the stored 16.16 fixed-point rate
+ * rounded to the nearest hertz (at most 65536). Fails on another format or
+ * header encoding, a resource without a soundCmd or bufferCmd that points
+ * into it, or a header or samples past its end. */
+ZARV_API ZarvBuffer zarv_music_snd_to_wav(const uint8_t *data, size_t len);
+
+/* Every resource of a Macintosh resource fork as a JSON array of objects
+ * with type_code (the four type bytes), id, name (null when the resource
+ * has none) and payload_len, in the fork's order; text that is not UTF-8
+ * shows U+FFFD per invalid sequence. The fork may be bare or held in an
+ * AppleDouble or MacBinary file. An empty fork gives "[]". Fails when the
+ * wrapper or the fork's map is damaged. */
+ZARV_API ZarvBuffer zarv_resfork_list_json(const uint8_t *data, size_t len);
+
+/* The payload of the first resource of the fork (bare, AppleDouble or
+ * MacBinary) whose type and id match. type_code holds the four type
+ * characters with the first in the most significant byte ('snd ' is
+ * 0x736E6420). Fails with "resource not found for the requested (type, id)"
+ * when none matches, and as zarv_resfork_list_json on a damaged fork. */
+ZARV_API ZarvBuffer zarv_resfork_extract(const uint8_t *data, size_t len, uint32_t type_code, int16_t id);
+
 /* A hunk executable summarised as JSON: n_hunks, bss_and_jump_mem_size,
  * code_mem_size, data_file_size (from its type-0x10 hunk) and checksums_ok
  * (true when the header, type-0x10, type-0x11 and code checksums all hold).

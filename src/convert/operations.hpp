@@ -15,6 +15,7 @@
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
 #include "music/mod_render.hpp"
+#include "music/mac_rsrc.hpp"
 
 namespace zarv::convert {
 
@@ -65,6 +66,16 @@ Output music_hmp_to_smf(Bytes bytes);
 // at 44,100 Hz as a 16-bit stereo WAV file, the player writing straight into
 // the file; `progress` is told the frames written and expected.
 Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress = {});
+// A 'snd ' resource's sampled sound as an 8-bit mono WAV file.
+Output music_snd_to_wav(Bytes bytes);
+
+// Every resource of a fork (bare, AppleDouble or MacBinary) as a JSON array
+// of {type_code, id, name, payload_len}, in the fork's order; type codes and
+// names are shown as UTF-8 with U+FFFD for what is not.
+Output resfork_list_json(Bytes bytes);
+// A copy of the payload of the first resource with this type (in stored
+// byte order) and id; ResourceNotFound when there is none.
+Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id);
 
 // A hunk executable summarised as JSON: n_hunks, the three memory sizes of
 // its type-0x10 hunk and checksums_ok (all four checksums valid).

@@ -19,6 +19,7 @@
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
 #include "samples/module_samples.hpp"
+#include "samples/mac_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "zarv/zarv.h"
@@ -103,6 +104,20 @@ std::vector<Call> every_call() {
   add(calls, "zarv_music_render_mod_wav", zarv_music_render_mod_wav, packed);
   add(calls, "zarv_music_render_mod_wav plain", zarv_music_render_mod_wav, zarv::samples::module_demo_protracker());
   add(calls, "zarv_music_render_mod_wav cut", zarv_music_render_mod_wav, cut(packed, 600));
+
+  const Bytes fork = resource_fork(demo_fork_resources());
+  for (const auto& [wrapper, file] : {std::pair<std::string, Bytes>{"bare", fork}, {"AppleDouble", apple_double(fork)},
+                                      {"MacBinary", mac_binary("Sounds", {}, fork)}})
+    add(calls, "zarv_resfork_list_json " + wrapper, zarv_resfork_list_json, file);
+  add(calls, "zarv_resfork_list_json cut", zarv_resfork_list_json, cut(fork, fork.size() - 1));
+  for (const std::int16_t id : {128, 129, 999}) {
+    calls.push_back({"zarv_resfork_extract snd " + std::to_string(id), [fork, id] {
+                       return take(zarv_resfork_extract(fork.data(), fork.size(), 0x736E6420, id));
+                     }});
+  }
+  const Bytes sound = snd_resource(0x56EE8BA3, tone(440, 22255, 20000));
+  add(calls, "zarv_music_snd_to_wav", zarv_music_snd_to_wav, sound);
+  add(calls, "zarv_music_snd_to_wav cut", zarv_music_snd_to_wav, cut(sound, 100));
 
   const Bytes module = ovn_sample_module(ovn_sample_code(3000), Bytes(64, 0x5A));
   add(calls, "zarv_ovn_info_json", zarv_ovn_info_json, module);

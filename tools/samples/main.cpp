@@ -8,6 +8,7 @@
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
 #include "samples/module_samples.hpp"
+#include "samples/mac_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   zarv::samples::write_graphics_samples(sink);
   zarv::samples::write_music_samples(sink);
   zarv::samples::write_module_samples(sink);
+  zarv::samples::write_mac_samples(sink);
   zarv::samples::write_ovn_samples(sink);
   return ok ? 0 : 1;
 }

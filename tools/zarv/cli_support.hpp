@@ -116,5 +116,6 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch);
 void add_music_commands(CLI::App& app, Dispatch& dispatch);
 void add_ovn_commands(CLI::App& app, Dispatch& dispatch);
 void add_info_command(CLI::App& app, Dispatch& dispatch);
+void add_resfork_commands(CLI::App& app, Dispatch& dispatch);
 
 }  // namespace zarv::cli

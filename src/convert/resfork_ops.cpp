@@ -1,0 +1,62 @@
+// Macintosh resource forks and their 'snd ' sounds.
+#include "convert/operations.hpp"
+#include "convert/utf8_lossy.hpp"
+#include "json/writer.hpp"
+#include "music/mac_rsrc.hpp"
+#include "music/snd.hpp"
+
+namespace zarv::convert {
+namespace {
+
+// A listed resource takes about this much JSON besides its name.
+constexpr std::size_t kListEntryEstimate = 110;
+
+void write_resource_info(json::Writer& writer, const music::Resource& resource, std::string& scratch) {
+  writer.begin_object();
+  writer.key("type_code");
+  decode_utf8_lossy(resource.type_code, scratch);
+  writer.string_value(scratch);
+  writer.key("id");
+  writer.int_value(resource.id);
+  writer.key("name");
+  if (resource.name) {
+    decode_utf8_lossy(*resource.name, scratch);
+    writer.string_value(scratch);
+  } else {
+    writer.null_value();
+  }
+  writer.key("payload_len");
+  writer.uint_value(resource.data.size());
+  writer.end_object();
+}
+
+}  // namespace
+
+Output resfork_list_json(Bytes bytes) {
+  auto fork = music::ResourceFork::open(bytes);
+  if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
+  codec::ByteBuffer out;
+  out.reserve(2 + fork->resources.size() * kListEntryEstimate);
+  json::Writer writer(out);
+  std::string scratch;
+  writer.begin_array();
+  for (const music::Resource& resource : fork->resources) write_resource_info(writer, resource, scratch);
+  writer.end_array();
+  return out;
+}
+
+Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id) {
+  auto fork = music::ResourceFork::open(bytes);
+  if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
+  const music::Resource* resource = fork->find(type_code, id);
+  if (resource == nullptr) return tl::unexpected(ConvertError(ResourceNotFound{}));
+  return codec::ByteBuffer(resource->data);
+}
+
+Output music_snd_to_wav(Bytes bytes) {
+  auto snd = music::Snd::parse(bytes);
+  if (!snd) return tl::unexpected(ConvertError(std::move(snd.error())));
+  return snd->to_wav();
+}
+
+}  // namespace zarv::convert

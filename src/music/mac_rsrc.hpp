@@ -1,0 +1,57 @@
+#pragma once
+// Macintosh resource forks: finding the fork inside its wrapper (bare,
+// AppleDouble or MacBinary), reading its resource map, and looking resources
+// up by type and id. A parsed fork is a list of views into the caller's
+// input; it copies no payload or name and cannot outlive that input.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "music/error.hpp"
+
+namespace zarv::music {
+
+using TypeCode = std::array<std::uint8_t, 4>;
+
+// How the fork was held.
+enum class ForkWrapper : std::uint8_t { Raw, AppleDouble, MacBinary };
+
+struct UnwrappedFork {
+  ForkWrapper wrapper = ForkWrapper::Raw;
+  std::span<const std::uint8_t> fork;
+};
+
+// The resource fork inside `input`, tried in order: AppleDouble (its magic),
+// MacBinary (a header that passes the test and declares a resource fork),
+// and otherwise the whole input as a bare fork.
+tl::expected<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input);
+
+struct Resource {
+  // The payload, without its length prefix.
+  std::span<const std::uint8_t> data;
+  // The name's bytes as stored; none when the reference has no name (an
+  // empty name is a name).
+  std::optional<std::span<const std::uint8_t>> name;
+  TypeCode type_code{};
+  std::int16_t id = 0;
+};
+
+struct ResourceFork {
+  // In map order: by type list, then by each type's reference list.
+  std::vector<Resource> resources;
+
+  // Reads a bare fork. Offsets in its errors count from the fork's start.
+  static tl::expected<ResourceFork, Error> parse(std::span<const std::uint8_t> fork);
+  // Unwraps, then parses the fork's bytes.
+  static tl::expected<ResourceFork, Error> open(std::span<const std::uint8_t> input);
+
+  // The first resource with this type (compared in stored byte order) and
+  // id, or null.
+  const Resource* find(const TypeCode& type_code, std::int16_t id) const;
+};
+
+}  // namespace zarv::music

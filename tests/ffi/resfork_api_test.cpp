@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "samples/mac_samples.hpp"
+#include "zarv/zarv.h"
+
+namespace {
+
+using zarv::samples::type_code;
+using ByteVec = std::vector<uint8_t>;
+
+std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
+
+// Runs an export, frees its buffer and returns the output or "error: ...".
+template <class Call>
+std::string outcome(Call call) {
+  ZarvBuffer b = call();
+  std::string out = b.error != nullptr ? std::string("error: ") + b.error : text_of(b);
+  zarv_buffer_free(b);
+  return out;
+}
+
+ByteVec demo_fork() {
+  return zarv::samples::resource_fork({{type_code("snd "), 128, "Caf\x8E", {1, 2, 3}},
+                                       {type_code("snd "), -1, std::nullopt, {}},
+                                       {type_code("TE\xFFT"), 128, "", {9}}});
+}
+
+TEST(ResforkApi, ListsEveryResourceInTheForksOrder) {
+  const ByteVec fork = demo_fork();
+  const std::string expected =
+      "[\n"
+      "  {\n"
+      "    \"type_code\": \"snd \",\n"
+      "    \"id\": 128,\n"
+      "    \"name\": \"Caf\xEF\xBF\xBD\",\n"  // Mac Roman 0x8E is not UTF-8
+      "    \"payload_len\": 3\n"
+      "  },\n"
+      "  {\n"
+      "    \"type_code\": \"snd \",\n"
+      "    \"id\": -1,\n"
+      "    \"name\": null,\n"
+      "    \"payload_len\": 0\n"
+      "  },\n"
+      "  {\n"
+      "    \"type_code\": \"TE\xEF\xBF\xBDT\",\n"
+      "    \"id\": 128,\n"
+      "    \"name\": \"\",\n"
+      "    \"payload_len\": 1\n"
+      "  }\n"
+      "]";
+  for (const ByteVec& input : {fork, zarv::samples::apple_double(fork), zarv::samples::mac_binary("F", {}, fork)})
+    EXPECT_EQ(outcome([&] { return zarv_resfork_list_json(input.data(), input.size()); }), expected);
+
+  const ByteVec empty = zarv::samples::resource_fork({});
+  EXPECT_EQ(outcome([&] { return zarv_resfork_list_json(empty.data(), empty.size()); }), "[]");
+  EXPECT_EQ(outcome([] { return zarv_resfork_list_json(nullptr, 5); }),
+            "error: input ended before 16 bytes were available (got 0)");
+}
+
+TEST(ResforkApi, ExtractsByTypeCharactersAndId) {
+  const ByteVec adf = zarv::samples::apple_double(demo_fork());
+  const auto extract = [&](uint32_t type, int16_t id) {
+    return outcome([&] { return zarv_resfork_extract(adf.data(), adf.size(), type, id); });
+  };
+  EXPECT_EQ(extract(0x736E6420, 128), "\x01\x02\x03");
+  EXPECT_EQ(extract(0x736E6420, -1), "");
+  EXPECT_EQ(extract(0x20646E73, 128), "error: resource not found for the requested (type, id)");
+  EXPECT_EQ(extract(0x736E6420, 129), "error: resource not found for the requested (type, id)");
+  const ByteVec cut(adf.begin(), adf.end() - 1);
+  EXPECT_EQ(outcome([&] { return zarv_resfork_extract(cut.data(), cut.size(), 0x736E6420, 128); }),
+            "error: offset 0x52 (apple_double_resource_fork) is outside the " + std::to_string(cut.size()) +
+                "-byte input");
+}
+
+TEST(ResforkApi, SndToWav) {
+  const ByteVec snd = zarv::samples::snd_resource(0xFFFFFFFF, {0x80, 0x81});
+  ZarvBuffer b = zarv_music_snd_to_wav(snd.data(), snd.size());
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  ASSERT_EQ(b.len, 46u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data), 4), "RIFF");
+  EXPECT_EQ(b.data[24] | b.data[25] << 8 | b.data[26] << 16, 65536) << "the fastest rate does not wrap to 0 Hz";
+  EXPECT_EQ(b.data[44], 0x80);
+  EXPECT_EQ(b.data[45], 0x81);
+  zarv_buffer_free(b);
+
+  EXPECT_EQ(outcome([] { return zarv_music_snd_to_wav(nullptr, 0); }),
+            "error: input ended before 6 bytes were available (got 0)");
+}
+
+}  // namespace
