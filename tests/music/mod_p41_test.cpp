@@ -190,7 +190,8 @@ TEST(ModP41, AcceptsTheFormatsLimits) {
   m.samples.assign(31, {.start = 0, .length = 1, .loop_start = 0, .loop_length = 1});
   m.samples.back() = {.start = 2, .length = 1, .loop_start = 2, .loop_length = 1};
   m.sample_data = {7, 8};
-  auto module = ModP41::parse(samples::p41_file(m));
+  const ByteVec packed = samples::p41_file(m);  // the module views its samples here
+  auto module = ModP41::parse(packed);
   ASSERT_TRUE(module) << module.error().message();
   EXPECT_EQ(module->patterns.size(), 127u);
   EXPECT_TRUE(module->sample_data.back().empty());
@@ -208,7 +209,8 @@ TEST(ModP41, EmptySongStillStoresPatternZero) {
   P41Layout m;
   m.samples = {{.start = 0, .length = 1, .loop_start = 0, .loop_length = 1}};
   m.sample_data = {9, 9};
-  auto module = ModP41::parse(samples::p41_file(m));
+  const ByteVec packed = samples::p41_file(m);  // the module views its samples here
+  auto module = ModP41::parse(packed);
   ASSERT_TRUE(module) << module.error().message();
   EXPECT_TRUE(module->patterns.empty());
   const codec::ByteBuffer mod = module->to_protracker();
@@ -223,7 +225,8 @@ TEST(ModP41, ModuleWithoutSamplesGetsThirtyOneEmptySlots) {
   m.track_table = {{0, 0, 0, 0}};
   m.track_data = {0x00, 0x00, 0x00, 0x80};
   m.sample_data = {0};
-  auto module = ModP41::parse(samples::p41_file(m));
+  const ByteVec packed = samples::p41_file(m);  // the module views its samples here
+  auto module = ModP41::parse(packed);
   ASSERT_TRUE(module) << module.error().message();
   const codec::ByteBuffer mod = module->to_protracker();
   ASSERT_EQ(mod.size(), 1084u + 1024u);
@@ -244,7 +247,8 @@ TEST(ModP41, SampleCutShortIsPaddedSoLaterSamplesStayInPlace) {
   m.samples = {{.start = 4, .length = 4, .loop_start = 4, .loop_length = 1},
                {.start = 0, .length = 2, .loop_start = 0, .loop_length = 1}};
   m.sample_data = {1, 2, 3, 4, 5, 6};
-  auto module = ModP41::parse(samples::p41_file(m));
+  const ByteVec packed = samples::p41_file(m);  // the module views its samples here
+  auto module = ModP41::parse(packed);
   ASSERT_TRUE(module) << module.error().message();
   EXPECT_EQ(module->sample_data[0].size(), 2u);
   const codec::ByteBuffer mod = module->to_protracker();
