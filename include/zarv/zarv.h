@@ -66,6 +66,34 @@ ZARV_API ZarvBuffer zarv_dungeon_from_json(const uint8_t *data, size_t len);
  * "dangling tile object at map M (X, Y): column entry is FREE or END". */
 ZARV_API ZarvBuffer zarv_dungeon_voproject_json(const uint8_t *data, size_t len);
 
+/* A savegame (DOS retail, Macintosh retail or DOS beta, detected from its
+ * header) as a self-contained JSON document: "variant", the header, the
+ * embedded dungeon header ("dungeon_state"), the gameplay sections as named
+ * values ("gameplay": the save-game buffer with the party position, the
+ * globals, one entry per champion with its hit points, stamina, mana, food
+ * and water, the effects record and the timers) and every other section as
+ * Base64 ("raw"). Fails with "unrecognized savegame: no byte order or
+ * variant predicate matched" when no variant fits the header, with the
+ * layout's message (for example "vosave truncated: ...") when the file is
+ * cut short, or with the bit-stream codec's message when the gameplay
+ * sections do not decode. */
+ZARV_API ZarvBuffer zarv_save_to_json(const uint8_t *data, size_t len);
+
+/* The self-contained JSON document back to the savegame, byte for byte, in
+ * the byte order of its "variant"; edited values are written at their
+ * places (only the bits the format stores survive). The input must be UTF-8
+ * ("input is not valid UTF-8 JSON" otherwise). Fails with the JSON reader's
+ * "... at line L column C", "wrong SaveDump variant for this operation" for
+ * a summary document, "base64 decode: ...", "field `F`: expected N bytes,
+ * got M", or when sections or champion and timer lists no longer agree with
+ * their counts. Nothing is returned on failure. */
+ZARV_API ZarvBuffer zarv_save_from_json(const uint8_t *data, size_t len);
+
+/* A savegame summarised as JSON: the same document as zarv_save_to_json
+ * without the Base64 sections ("raw"), so it cannot be turned back into a
+ * file. Fails as zarv_save_to_json does. */
+ZARV_API ZarvBuffer zarv_save_info_json(const uint8_t *data, size_t len);
+
 /* Graphics archive header as JSON: format_version, byte_order ("LE" or
  * "BE") and entry_count, read from the first four bytes only. */
 ZARV_API ZarvBuffer zarv_graphics_header_json(const uint8_t *data, size_t len);

@@ -15,6 +15,8 @@
 #include "json/error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
+#include "saves/error.hpp"
+#include "saves/save_dump.hpp"
 
 namespace zarv::convert {
 
@@ -37,11 +39,12 @@ struct ResourceNotFound {
 };
 
 class ConvertError
-    : public codec::VariantError<dungeon::Error, dungeon::JsonError, dungeon::VoprojectDumpError, json::JsonError,
+    : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError, dungeon::VoprojectDumpError, json::JsonError,
                                  graphics::Error, music::Error, ovn::Error, ImageDecode, ImageNotFound,
                                  UnrecognizedDungeon, UnrecognizedSave, ResourceNotFound> {
  public:
-  // Each payload type names its variant: dungeon::Error is `DungeonFile`,
+  // Each payload type names its variant: saves::Error is `Save`,
+  // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,
   // dungeon::JsonError `LosslessJson`, dungeon::VoprojectDumpError
   // `Voproject`, json::JsonError `Json`,
   // graphics::Error `Graphics`, and so on.

@@ -30,6 +30,13 @@ Output dungeon_from_json(Bytes text);
 // from a square, decoded and listed depth first.
 Output dungeon_voproject_json(Bytes bytes);
 
+// A savegame of any of the three variants (detected from its header) as
+// the self-contained JSON document, and back byte for byte; and as the
+// summary document (the gameplay sections without the Base64 sections).
+Output save_to_json(Bytes bytes);
+Output save_from_json(Bytes text);
+Output save_info_json(Bytes bytes);
+
 // The graphics archive's signature summarised as JSON: format_version,
 // byte_order ("LE" or "BE") and entry_count. Reads only four bytes.
 Output graphics_header_json(Bytes bytes);

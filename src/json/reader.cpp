@@ -794,3 +794,9 @@ bool Reader::finish() {
 }
 
 }  // namespace zarv::json
+
+namespace zarv::json {
+
+bool is_valid_utf8(std::string_view text) { return valid_utf8(text); }
+
+}  // namespace zarv::json

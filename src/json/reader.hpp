@@ -65,6 +65,10 @@ constexpr std::string_view integer_type_name() {
   }
 }
 
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF): what the reader accepts inside strings.
+bool is_valid_utf8(std::string_view text);
+
 namespace detail {
 
 // Skips JSON whitespace from p. Pretty-printed text puts a run of spaces after

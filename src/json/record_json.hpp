@@ -61,6 +61,15 @@ concept CustomJsonRead = requires(Reader& r, T& value) {
   { json_read(r, value) } -> std::convertible_to<bool>;
 };
 
+// A record whose absent optional members are left out when it is written
+// (rather than written as null) says so in its namespace:
+//
+//   constexpr bool json_omit_absent(const T*) { return true; }
+template <class T>
+concept OmitsAbsentMembers = requires(const T* p) {
+  { json_omit_absent(p) } -> std::convertible_to<bool>;
+};
+
 namespace detail {
 
 template <class T>
@@ -121,6 +130,10 @@ template <class T>
 void write_record(Writer& w, const T& record) {
   w.begin_object();
   boost::mp11::mp_for_each<members<T>>([&](auto member) {
+    if constexpr (OmitsAbsentMembers<T> &&
+                  is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
+      if (!(record.*member.pointer)) return;
+    }
     w.key(member.name);
     write_value(w, record.*member.pointer);
   });

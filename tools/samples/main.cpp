@@ -11,6 +11,7 @@
 #include "samples/mac_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
+#include "samples/save_samples.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) == "--help") {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     std::cout << (dir / name).string() << " (" << bytes.size() << " bytes)\n";
   };
   zarv::samples::write_dungeon_samples(sink);
+  zarv::samples::write_save_samples(sink);
   zarv::samples::write_graphics_samples(sink);
   zarv::samples::write_music_samples(sink);
   zarv::samples::write_module_samples(sink);

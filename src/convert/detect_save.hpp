@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include <tl/expected.hpp>
+
+#include "codec/byte_order.hpp"
+#include "convert/convert_error.hpp"
+#include "saves/header.hpp"
+#include "saves/save_file.hpp"
+
+namespace zarv::convert {
+
+struct DetectedSave {
+  codec::ByteOrder order = codec::ByteOrder::Little;
+  saves::SaveVariant variant = saves::SaveVariant::DosRetail;
+  saves::SaveFile save;
+};
+
+// The savegame's variant and byte order, and the savegame parsed in that
+// order. The first variant whose header predicate matches decides: its
+// parse error is final (Save), and when none matches the result is
+// UnrecognizedSave.
+tl::expected<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes);
+
+}  // namespace zarv::convert

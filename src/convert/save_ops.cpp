@@ -1,0 +1,38 @@
+#include <string_view>
+
+#include "convert/detect_save.hpp"
+#include "convert/operations.hpp"
+#include "json/record_json.hpp"
+#include "saves/save_dump.hpp"
+
+namespace zarv::convert {
+namespace {
+
+using DumpBuilder = tl::expected<saves::SaveDump, saves::JsonError> (*)(const saves::SaveFile&, saves::SaveVariant);
+
+Output save_document(Bytes bytes, DumpBuilder build) {
+  auto detected = detect_save(bytes);
+  if (!detected) return tl::unexpected(std::move(detected.error()));
+  auto dump = build(detected->save, detected->variant);
+  if (!dump) return tl::unexpected(ConvertError(std::move(dump.error())));
+  auto text = dump->to_pretty_json();
+  if (!text) return tl::unexpected(ConvertError(std::move(text.error())));
+  return std::move(*text);
+}
+
+}  // namespace
+
+Output save_to_json(Bytes bytes) { return save_document(bytes, saves::SaveDump::self_contained); }
+
+Output save_info_json(Bytes bytes) { return save_document(bytes, saves::SaveDump::gameplay_only); }
+
+Output save_from_json(Bytes text) {
+  const std::string_view json_text(reinterpret_cast<const char*>(text.data()), text.size());
+  auto dump = json::from_json<saves::SaveDump>(json_text);
+  if (!dump) return tl::unexpected(ConvertError(std::move(dump.error())));
+  auto bytes = dump->reconstruct_self_contained();
+  if (!bytes) return tl::unexpected(ConvertError(std::move(bytes.error())));
+  return std::move(*bytes);
+}
+
+}  // namespace zarv::convert

@@ -1,0 +1,371 @@
+#include "saves/save_dump.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "codec/internal_fault.hpp"
+#include "dungeon/header.hpp"
+#include "json/record_json.hpp"
+
+namespace zarv::saves {
+namespace {
+
+struct Render {
+  std::string operator()(const Base64Failed& e) const { return "base64 decode: " + e.error.message(); }
+  std::string operator()(const LengthMismatch& e) const {
+    return fmt::format("field `{}`: expected {} bytes, got {}", e.field, e.expected, e.got);
+  }
+  std::string operator()(const WrongVariant&) const { return "wrong SaveDump variant for this operation"; }
+  std::string operator()(const SuppressionError& e) const { return e.message(); }
+  std::string operator()(const JsonWriteFailed& e) const { return "json: " + e.description; }
+  std::string operator()(const NotWholeEntries& e) const {
+    return fmt::format("field `{}`: {} bytes are not a whole number of {}-byte entries", e.field, e.length,
+                       e.entry_size);
+  }
+  std::string operator()(const SectionTooLong& e) const {
+    return fmt::format("field `{}`: {} bytes exceed the {} that the dungeon header can count", e.field, e.length,
+                       e.limit);
+  }
+  std::string operator()(const CountMismatch& e) const {
+    return fmt::format("field `{}`: {} listed where `{}` counts {}", e.field, e.listed, e.count_field, e.counted);
+  }
+};
+
+// A block of exactly `size` bytes, or the Base64 or length failure.
+template <std::size_t N>
+tl::expected<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Block& block, std::string_view field) {
+  auto bytes = block.bytes();
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  if (bytes->size() != N) return tl::unexpected(JsonError(LengthMismatch{std::string(field), N, bytes->size()}));
+  std::array<std::uint8_t, N> out{};
+  std::copy(bytes->begin(), bytes->end(), out.begin());
+  return out;
+}
+
+tl::expected<codec::ByteBuffer, JsonError> owned_bytes(const Base64Block& block) {
+  auto bytes = block.bytes();
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  return codec::ByteBuffer(*bytes);
+}
+
+std::optional<std::string> save_name_of(const std::array<std::uint8_t, 34>& raw) {
+  const auto nul = std::find(raw.begin(), raw.end(), std::uint8_t{0});
+  if (nul == raw.end()) return std::nullopt;
+  std::string name(raw.begin(), nul);
+  if (!json::is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+FileHeaderJson file_header_json(const dungeon::FileHeader& h) {
+  return {h.random_seed, h.map_data_size, h.n_maps,        h.padding,
+          h.text_data_size, h.start_party_pos, h.obj_list_size, h.n_records};
+}
+
+dungeon::FileHeader file_header(const FileHeaderJson& j) {
+  dungeon::FileHeader h;
+  h.random_seed = j.random_seed;
+  h.map_data_size = j.map_data_size;
+  h.n_maps = j.n_maps;
+  h.padding = j.padding;
+  h.text_data_size = j.text_data_size;
+  h.start_party_pos = j.start_party_pos;
+  h.obj_list_size = j.obj_list_size;
+  h.n_records = j.n_records;
+  return h;
+}
+
+// The document's u16 values of a champion, in the order of kChampionStats.
+constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStatMembers = {
+    &ChampionJson::heroflag, &ChampionJson::cur_hp,      &ChampionJson::max_hp, &ChampionJson::cur_stamina,
+    &ChampionJson::max_stamina, &ChampionJson::cur_mp, &ChampionJson::max_mp, &ChampionJson::food,
+    &ChampionJson::water};
+
+// A section must be whole entries and its count must fit its header field,
+// or the written savegame would not read back as these sections.
+tl::expected<void, JsonError> check_counted(const codec::ByteBuffer& section, std::string field,
+                                            std::size_t entry_size, std::size_t max_count) {
+  if (section.size() % entry_size != 0) {
+    return tl::unexpected(JsonError(NotWholeEntries{std::move(field), section.size(), entry_size}));
+  }
+  if (section.size() / entry_size > max_count) {
+    return tl::unexpected(JsonError(SectionTooLong{std::move(field), section.size(), max_count * entry_size}));
+  }
+  return {};
+}
+
+tl::expected<void, JsonError> check_sections(const SaveFile& save) {
+  constexpr std::size_t u16_max = std::numeric_limits<std::uint16_t>::max();
+  if (auto r = check_counted(save.map_table, "map_table", dungeon::Map::kSize, 255); !r) return r;
+  // The link arrays have no count of their own: their length follows from
+  // the map table, read in the byte order the file is written in.
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < save.map_table.size(); at += dungeon::Map::kSize) {
+    columns += dungeon::Map::parse(save.map_table.bytes().subspan(at, dungeon::Map::kSize), save.byte_order)->width();
+  }
+  if (save.obj_link_arrays.size() != 2 * columns) {
+    return tl::unexpected(JsonError(LengthMismatch{"obj_link_arrays", 2 * columns, save.obj_link_arrays.size()}));
+  }
+  if (auto r = check_counted(save.obj_list, "obj_list", 2, u16_max); !r) return r;
+  if (auto r = check_counted(save.text_data, "text_data", 2, u16_max); !r) return r;
+  for (std::size_t type = 0; type < 16; ++type) {
+    const std::string field = fmt::format("raw_record_arrays[{}]", type);
+    const std::size_t size = save_record_size(type);
+    if (size == 0) {
+      if (!save.raw_record_arrays[type].empty()) {
+        return tl::unexpected(JsonError(LengthMismatch{field, 0, save.raw_record_arrays[type].size()}));
+      }
+    } else if (auto r = check_counted(save.raw_record_arrays[type], field, size, u16_max); !r) {
+      return r;
+    }
+  }
+  return check_counted(save.map_data, "map_data", 1, u16_max);
+}
+
+tl::expected<void, JsonError> check_counts(const GameplaySections& gameplay) {
+  const SgbJson& sgb = gameplay.savegamebuffer.values;
+  const std::size_t heroes = sgb.heros_in_party_raw & 7u;
+  if (gameplay.champions.size() != heroes) {
+    return tl::unexpected(JsonError(CountMismatch{"champions", gameplay.champions.size(), "heros_in_party_raw", heroes}));
+  }
+  const std::size_t timers = sgb.timer_count_raw & 0x1FFu;
+  if (gameplay.timers.size() != timers) {
+    return tl::unexpected(JsonError(CountMismatch{"timers", gameplay.timers.size(), "timer_count_raw", timers}));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string JsonError::message() const { return std::visit(Render{}, value_); }
+
+// ---- Base64Block and the variant names ----
+
+Base64Block Base64Block::decode(std::string_view text) {
+  Base64Block block;
+  auto decoded = json::base64_decode(text);
+  if (decoded) {
+    block.bytes_ = std::move(*decoded);
+  } else {
+    block.error_ = decoded.error();
+  }
+  return block;
+}
+
+tl::expected<std::span<const std::uint8_t>, JsonError> Base64Block::bytes() const {
+  if (error_) return tl::unexpected(JsonError(Base64Failed{*error_}));
+  return bytes_.bytes();
+}
+
+std::span<const std::uint8_t> Base64Block::known_bytes() const {
+  if (error_) throw InternalFault("a Base64 block that failed to decode was written");
+  return bytes_.bytes();
+}
+
+void json_write(json::Writer& w, const Base64Block& block) { w.base64_value(block.known_bytes()); }
+
+bool json_read(json::Reader& r, Base64Block& block) {
+  std::string_view text;
+  if (!r.read_string_view(text)) return false;
+  block = Base64Block::decode(text);
+  return true;
+}
+
+void json_write(json::Writer& w, const SaveVariant& variant) { w.string_value(variant_name(variant)); }
+
+bool json_read(json::Reader& r, SaveVariant& variant) {
+  std::size_t index = 0;
+  if (!r.read_variant(kSaveVariantNames, index)) return false;
+  variant = static_cast<SaveVariant>(index);
+  return true;
+}
+
+// ---- Champions and gameplay ----
+
+ChampionJson ChampionJson::from_wire(const Champion& champion) {
+  ChampionJson out;
+  const std::span<const std::uint8_t> record(champion.record);
+  out.name1 = Base64Block(record.subspan(kName1Offset, kName1Size));
+  out.name2 = Base64Block(record.subspan(kName2Offset, kName2Size));
+  for (std::size_t i = 0; i < kChampionStats.size(); ++i) out.*kStatMembers[i] = champion.stat(kChampionStats[i]);
+  out.raw = Base64Block(record);
+  return out;
+}
+
+tl::expected<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const {
+  auto record = raw.bytes();
+  if (!record) return tl::unexpected(std::move(record.error()));
+  if (record->size() != kChampionSize) {
+    return tl::unexpected(JsonError(SuppressionError(SizeMismatch{kChampionSize, record->size()})));
+  }
+  auto first = exact_bytes<kName1Size>(name1, "champion.name1");
+  if (!first) return tl::unexpected(std::move(first.error()));
+  auto second = exact_bytes<kName2Size>(name2, "champion.name2");
+  if (!second) return tl::unexpected(std::move(second.error()));
+
+  Champion champion;
+  champion.order = order;
+  std::copy(record->begin(), record->end(), champion.record.begin());
+  std::copy(first->begin(), first->end(), champion.record.begin() + kName1Offset);
+  std::copy(second->begin(), second->end(), champion.record.begin() + kName2Offset);
+  for (std::size_t i = 0; i < kChampionStats.size(); ++i) {
+    if (kChampionStats[i].written_back) champion.set_stat(kChampionStats[i], this->*kStatMembers[i]);
+  }
+  return champion;
+}
+
+GameplayJson GameplayJson::from_wire(const GameplaySections& gameplay) {
+  GameplayJson out;
+  out.savegamebuffer = gameplay.savegamebuffer.values;
+  out.global_flags = Base64Block(gameplay.global_flags);
+  out.global_bytes = Base64Block(gameplay.global_bytes);
+  out.global_words.assign(gameplay.global_words.begin(), gameplay.global_words.end());
+  out.champions.reserve(gameplay.champions.size());
+  for (const Champion& champion : gameplay.champions) out.champions.push_back(ChampionJson::from_wire(champion));
+  out.effects = gameplay.effects;
+  out.timers.reserve(gameplay.timers.size());
+  for (const Timer& timer : gameplay.timers) out.timers.push_back(timer.values);
+  return out;
+}
+
+tl::expected<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order) const {
+  GameplaySections out;
+  auto flags = exact_bytes<kGlobalFlags>(global_flags, "global_flags");
+  if (!flags) return tl::unexpected(std::move(flags.error()));
+  out.global_flags = *flags;
+  auto bytes = exact_bytes<kGlobalBytes>(global_bytes, "global_bytes");
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  out.global_bytes = *bytes;
+  if (global_words.size() != kGlobalWords) {
+    return tl::unexpected(JsonError(LengthMismatch{"global_words", kGlobalWords, global_words.size()}));
+  }
+  std::copy(global_words.begin(), global_words.end(), out.global_words.begin());
+
+  out.champions.reserve(champions.size());
+  for (const ChampionJson& champion : champions) {
+    auto wire = champion.to_wire(order);
+    if (!wire) return tl::unexpected(std::move(wire.error()));
+    out.champions.push_back(*wire);
+  }
+  out.timers.reserve(timers.size());
+  for (const TimerJson& timer : timers) out.timers.push_back(Timer{order, timer});
+  out.savegamebuffer = SaveGameBuffer{savegamebuffer, order};
+  out.effects = effects;
+  return out;
+}
+
+// ---- The document ----
+
+tl::expected<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVariant variant) {
+  // The beta's gameplay sections are little-endian whatever was detected.
+  const bool beta = save.header.is_beta();
+  const ByteOrder order = beta ? ByteOrder::Little : save.byte_order;
+  auto gameplay = GameplaySections::decode_inner(save.bitstream.bytes(), order, beta);
+  if (!gameplay) return tl::unexpected(JsonError(std::move(gameplay.error())));
+
+  SaveDump dump;
+  dump.format = std::string(kSaveDumpFormat);
+  dump.schema_version = kSaveDumpSchemaVersion;
+  dump.variant = variant;
+  dump.header.w_timer_flag = save.header.w_timer_flag;
+  dump.header.save_name = save_name_of(save.header.save_name_raw);
+  dump.header.save_name_raw = Base64Block(save.header.save_name_raw);
+  dump.header.unknown_36 = save.header.unknown_36;
+  dump.header.unknown_38 = save.header.unknown_38;
+  dump.header.unknown_40 = save.header.unknown_40;
+  dump.dungeon_state = file_header_json(save.dungeon_state);
+  dump.gameplay = GameplayJson::from_wire(*gameplay);
+  return dump;
+}
+
+tl::expected<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save, SaveVariant variant) {
+  auto dump = base(save, variant);
+  if (!dump) return dump;
+  RawSectionsJson& raw = dump->raw.emplace();
+  raw.obj_link_arrays = Base64Block(save.obj_link_arrays.bytes());
+  raw.obj_list = Base64Block(save.obj_list.bytes());
+  raw.raw_record_arrays.reserve(save.raw_record_arrays.size());
+  for (const auto& block : save.raw_record_arrays) raw.raw_record_arrays.emplace_back(block.bytes());
+  raw.map_table = Base64Block(save.map_table.bytes());
+  raw.text_data = Base64Block(save.text_data.bytes());
+  raw.map_data = Base64Block(save.map_data.bytes());
+  raw.bitstream = Base64Block(save.bitstream.bytes());
+  raw.flush_byte = save.flush_byte;
+  return dump;
+}
+
+tl::expected<SaveDump, JsonError> SaveDump::gameplay_only(const SaveFile& save, SaveVariant variant) {
+  return base(save, variant);
+}
+
+tl::expected<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
+  // Base64 grows the sections by a third; the named values add a few
+  // kilobytes. One reservation covers the whole text.
+  std::size_t estimate = 64 * 1024;
+  if (raw) {
+    const auto add = [&](const Base64Block& block) { estimate += json::base64_encoded_size(block.known_bytes().size()) + 64; };
+    add(raw->obj_link_arrays);
+    add(raw->obj_list);
+    for (const auto& block : raw->raw_record_arrays) add(block);
+    add(raw->map_table);
+    add(raw->text_data);
+    add(raw->map_data);
+    if (raw->bitstream) add(*raw->bitstream);
+  }
+  codec::ByteBuffer out;
+  out.reserve(estimate);
+  json::Writer w(out);
+  json::write_value(w, *this);
+  return out;
+}
+
+tl::expected<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const {
+  if (!raw || !raw->bitstream) return tl::unexpected(JsonError(WrongVariant{}));
+  auto name_raw = exact_bytes<34>(header.save_name_raw, "save_name_raw");
+  if (!name_raw) return tl::unexpected(std::move(name_raw.error()));
+
+  SaveFile save;
+  for (auto [section, block] : {std::pair{&save.map_table, &raw->map_table},
+                                std::pair{&save.obj_link_arrays, &raw->obj_link_arrays},
+                                std::pair{&save.obj_list, &raw->obj_list}, std::pair{&save.text_data, &raw->text_data}}) {
+    auto bytes = owned_bytes(*block);
+    if (!bytes) return tl::unexpected(std::move(bytes.error()));
+    *section = std::move(*bytes);
+  }
+  if (raw->raw_record_arrays.size() != save.raw_record_arrays.size()) {
+    return tl::unexpected(
+        JsonError(LengthMismatch{"raw_record_arrays", save.raw_record_arrays.size(), raw->raw_record_arrays.size()}));
+  }
+  for (std::size_t type = 0; type < save.raw_record_arrays.size(); ++type) {
+    auto bytes = owned_bytes(raw->raw_record_arrays[type]);
+    if (!bytes) return tl::unexpected(std::move(bytes.error()));
+    save.raw_record_arrays[type] = std::move(*bytes);
+  }
+  for (auto [section, block] :
+       {std::pair{&save.map_data, &raw->map_data}, std::pair{&save.bitstream, &*raw->bitstream}}) {
+    auto bytes = owned_bytes(*block);
+    if (!bytes) return tl::unexpected(std::move(bytes.error()));
+    *section = std::move(*bytes);
+  }
+
+  save.header.w_timer_flag = header.w_timer_flag;
+  save.header.save_name_raw = *name_raw;
+  save.header.unknown_36 = header.unknown_36;
+  save.header.unknown_38 = header.unknown_38;
+  save.header.unknown_40 = header.unknown_40;
+  save.dungeon_state = file_header(dungeon_state);
+  save.flush_byte = raw->flush_byte;
+  save.byte_order = variant_byte_order(variant);
+
+  auto gameplay_sections = gameplay.to_wire(save.byte_order);
+  if (!gameplay_sections) return tl::unexpected(std::move(gameplay_sections.error()));
+  if (auto r = check_sections(save); !r) return tl::unexpected(std::move(r.error()));
+  if (auto r = check_counts(*gameplay_sections); !r) return tl::unexpected(std::move(r.error()));
+
+  auto bytes = save.to_bytes_from_gameplay(*gameplay_sections);
+  if (!bytes) return tl::unexpected(JsonError(std::move(bytes.error())));
+  return std::move(*bytes);
+}
+
+}  // namespace zarv::saves
