@@ -117,5 +117,6 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch);
 void add_ovn_commands(CLI::App& app, Dispatch& dispatch);
 void add_info_command(CLI::App& app, Dispatch& dispatch);
 void add_resfork_commands(CLI::App& app, Dispatch& dispatch);
+void add_save_commands(CLI::App& app, Dispatch& dispatch);
 
 }  // namespace zarv::cli

@@ -24,6 +24,7 @@ int run(int argc, char** argv) {
   zarv::cli::Dispatch dispatch;
   zarv::cli::add_info_command(app, dispatch);
   zarv::cli::add_dungeon_commands(app, dispatch);
+  zarv::cli::add_save_commands(app, dispatch);
   zarv::cli::add_graphics_commands(app, dispatch);
   zarv::cli::add_music_commands(app, dispatch);
   zarv::cli::add_ovn_commands(app, dispatch);
