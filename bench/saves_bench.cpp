@@ -1,0 +1,121 @@
+// Savegame <-> JSON on a large generated savegame (a dungeon of 128 maps of
+// 32 x 32 squares, seven champions, 511 timers and 4 MiB of object-state
+// bits), beside simdjson parsing the same JSON text; and the splice of the
+// old stream's tail behind new sections, beside memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstring>
+#include <vector>
+
+#include "convert/operations.hpp"
+#include "samples/dungeon_samples.hpp"
+#include "samples/save_samples.hpp"
+#include "saves/suppression.hpp"
+
+namespace {
+
+constexpr std::size_t kTailBytes = 4 * 1024 * 1024;
+
+const std::vector<std::uint8_t>& large_save() {
+  static const std::vector<std::uint8_t> file = [] {
+    using namespace zarv::samples;
+    SampleSave s = sample_save(SaveKind::DosRetail);
+    s.dungeon_part = dungeon_part(build_dungeon(random_dungeon(2024, Order::Little, 128, 32, 9000, true)), Order::Little);
+    s.champions.resize(7, s.champions.front());
+    s.timers.resize(511, s.timers.front());
+    s.tail_bits = 8 * kTailBytes + 5;
+    return build_save(s);
+  }();
+  return file;
+}
+
+const zarv::codec::ByteBuffer& large_json() {
+  static const zarv::codec::ByteBuffer text = *zarv::convert::save_to_json(large_save());
+  return text;
+}
+
+void BM_SaveToJson(benchmark::State& state) {
+  const auto& file = large_save();
+  for (auto _ : state) {
+    auto text = zarv::convert::save_to_json(file);
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large_json().size()));
+  state.counters["json_bytes"] = static_cast<double>(large_json().size());
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_SaveToJson)->Unit(benchmark::kMillisecond);
+
+void BM_JsonToSave(benchmark::State& state) {
+  const auto& text = large_json();
+  for (auto _ : state) {
+    auto file = zarv::convert::save_from_json(text.bytes());
+    benchmark::DoNotOptimize(file->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonToSave)->Unit(benchmark::kMillisecond);
+
+// simdjson parsing the same text and touching every value.
+void visit(simdjson::dom::element e, std::uint64_t& sum) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::ARRAY:
+      for (auto child : e.get_array()) visit(child, sum);
+      break;
+    case simdjson::dom::element_type::OBJECT:
+      for (auto field : e.get_object()) visit(field.value, sum);
+      break;
+    case simdjson::dom::element_type::UINT64: sum += e.get_uint64().value_unsafe(); break;
+    case simdjson::dom::element_type::INT64: sum += static_cast<std::uint64_t>(e.get_int64().value_unsafe()); break;
+    case simdjson::dom::element_type::STRING: sum += e.get_string().value_unsafe().size(); break;
+    default: break;
+  }
+}
+
+void BM_SimdjsonParseSameText(benchmark::State& state) {
+  const auto& text = large_json();
+  simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    visit(parser.parse(padded).value(), sum);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SimdjsonParseSameText)->Unit(benchmark::kMillisecond);
+
+// The writer's splice: three pending bits, then the old stream from bit 5,
+// so every output byte is a shifted merge of two source bytes.
+void BM_SpliceTail(benchmark::State& state) {
+  const auto& file = large_save();
+  const std::span<const std::uint8_t> tail(file.data() + file.size() - kTailBytes, kTailBytes);
+  for (auto _ : state) {
+    zarv::saves::SuppressionEncoder encoder(kTailBytes + 8);
+    encoder.write_bits(5, 3);
+    auto ok = encoder.splice_remaining_from(tail, 5);
+    benchmark::DoNotOptimize(ok);
+    auto out = std::move(encoder).finish();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTailBytes));
+}
+BENCHMARK(BM_SpliceTail)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyTail(benchmark::State& state) {
+  const auto& file = large_save();
+  const std::uint8_t* tail = file.data() + file.size() - kTailBytes;
+  for (auto _ : state) {
+    zarv::codec::ByteBuffer out;
+    out.reserve(kTailBytes + 8);
+    out.append(tail, kTailBytes);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTailBytes));
+}
+BENCHMARK(BM_MemcpyTail)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
