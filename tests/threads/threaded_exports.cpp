@@ -22,6 +22,7 @@
 #include "samples/mac_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
+#include "samples/save_samples.hpp"
 #include "zarv/zarv.h"
 
 namespace {
@@ -75,6 +76,18 @@ std::vector<Call> every_call() {
     zarv_buffer_free(json);
     add(calls, "zarv_dungeon_from_json " + o, zarv_dungeon_from_json, document);
     add(calls, "zarv_dungeon_from_json cut " + o, zarv_dungeon_from_json, cut(document, document.size() / 2));
+  }
+  for (SaveKind kind : {SaveKind::DosRetail, SaveKind::MacRetail, SaveKind::DosBeta}) {
+    const std::string k = std::to_string(static_cast<int>(kind));
+    const Bytes save = build_save(sample_save(kind));
+    add(calls, "zarv_save_to_json " + k, zarv_save_to_json, save);
+    add(calls, "zarv_save_info_json " + k, zarv_save_info_json, save);
+    add(calls, "zarv_save_to_json cut " + k, zarv_save_to_json, cut(save, save.size() / 2));
+    ZarvBuffer json = zarv_save_to_json(save.data(), save.size());
+    const Bytes document(json.data, json.data + json.len);
+    zarv_buffer_free(json);
+    add(calls, "zarv_save_from_json " + k, zarv_save_from_json, document);
+    add(calls, "zarv_save_from_json cut " + k, zarv_save_from_json, cut(document, document.size() / 2));
   }
   const Bytes big_dungeon = build_dungeon(random_dungeon(5, Order::Little, 4, 32, 400));
   add(calls, "zarv_dungeon_to_json random", zarv_dungeon_to_json, big_dungeon);
