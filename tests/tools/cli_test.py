@@ -253,16 +253,31 @@ class Batch(CommandTest):
 class Discover(CommandTest):
     def test_info_tells_each_kind_and_json_is_for_scripts(self):
         import json
-        files = [self.dungeon, self.samples / "dungeon-be.dat", self.archive, self.samples / "song.hmp",
-                 self.samples / "ovn-valid.ovn"]
+        expected = [
+            ("dungeon-le.dat", "dungeon", "dungeon", "little-endian, 3 maps"),
+            ("dungeon-be.dat", "dungeon", "dungeon", "big-endian, 3 maps"),
+            ("graphics-v4-le.dat", "graphics archive", "graphics", "format 4, little-endian"),
+            ("song.hmp", "HMP song", "music", "bytes"),
+            ("ovn-valid.ovn", "hunk executable", "ovn", "checksums valid"),
+            ("save-dos.dat", "savegame", "save", "DosRetail, little-endian, "),
+            ("save-mac.dat", "savegame", "save", "MacRetail, big-endian, "),
+            ("save-beta.dat", "savegame", "save", "DosBetaV09, little-endian, "),
+            ("sounds.rsrc", "resource fork", "resfork", "bare, "),
+            ("sounds.adf", "resource fork", "resfork", "in AppleDouble, "),
+            ("sounds.bin", "resource fork", "resfork", "in MacBinary, "),
+        ]
+        files = [self.samples / name for name, *_ in expected]
         status, out, err = run("info", "--json", *files)
         self.assertEqual((status, err), (0, ""))
-        found = [(entry["kind"], entry["command"]) for entry in json.loads(out)]
-        self.assertEqual(found, [("dungeon", "dungeon"), ("dungeon", "dungeon"), ("graphics archive", "graphics"),
-                                 ("HMP song", "music"), ("hunk executable", "ovn")])
-        status, out, _ = run("info", self.samples / "dungeon-be.dat")
+        found = json.loads(out)
+        for (name, kind, command, summary), entry in zip(expected, found, strict=True):
+            with self.subTest(name=name):
+                self.assertEqual((entry["kind"], entry["command"]), (kind, command))
+                self.assertIn(summary, entry["summary"])
+        status, out, _ = run("info", self.samples / "dungeon-be.dat", self.samples / "save-dos.dat")
         self.assertEqual(status, 0)
         self.assertIn(b": dungeon, big-endian, 3 maps", out)
+        self.assertRegex(out, rb"save-dos.dat: savegame, DosRetail, little-endian, \d+ champions?, party on map")
 
     def test_an_unknown_file_is_named_and_counted(self):
         unknown = self.work / "notes.txt"
@@ -329,6 +344,56 @@ class SafeEditing(CommandTest):
                     self.assertIn("\n  " + reason, err)
                 self.assertEqual(target.read_bytes(), b"old")
                 status, _, err = run("dungeon", "from-json", "--force", document, "-o", target)
+                self.assertEqual((status, err), (0, ""))
+                self.assertNotEqual(target.read_bytes(), b"old")
+
+
+class SafeSaveEditing(CommandTest):
+    def edited(self, change):
+        import json
+        status, out, _ = run("save", "to-json", self.samples / "save-dos.dat")
+        self.assertEqual(status, 0)
+        document = json.loads(out)
+        change(document)
+        path = self.work / "edited.json"
+        path.write_text(json.dumps(document))
+        return path
+
+    def test_a_consistent_edit_is_written(self):
+        def change(d):
+            d["gameplay"]["champions"][0]["cur_hp"] = 7
+        status, _, err = run("save", "from-json", self.edited(change), "-o", self.work / "out.dat")
+        self.assertEqual((status, err), (0, ""))
+        status, out, _ = run("save", "info", self.work / "out.dat")
+        self.assertIn(b'"cur_hp": 7', out)
+
+    def test_edits_the_file_would_not_keep_are_refused_with_every_reason(self):
+        def shown_only(d):
+            d["gameplay"]["champions"][0]["heroflag"] ^= 1
+
+        def header_counts(d):
+            d["dungeon_state"]["obj_list_size"] += 1
+            d["dungeon_state"]["n_maps"] += 2
+
+        cases = [
+            (shown_only, ["the written file reads back differently from line",
+                          "(as rewritten by zarv save to-json): `\"heroflag\": "]),
+            (header_counts, ["dungeon_state.n_maps: the header says ",
+                             "dungeon_state.obj_list_size: the header says "]),
+        ]
+        for change, reasons in cases:
+            with self.subTest(change=change.__name__):
+                document = self.edited(change)
+                target = self.work / "out.dat"
+                target.write_bytes(b"old")
+                status, _, err = run("save", "from-json", document, "-o", target)
+                self.assertEqual(status, 1)
+                self.assertTrue(err.startswith(f"zarv: {document}: the document is inconsistent; nothing written "
+                                               "(--force writes it as it stands):\n"), err)
+                for reason in reasons:
+                    self.assertIn("\n  " + reason, err)
+                self.assertEqual(target.read_bytes(), b"old")
+                status, _, err = run("save", "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
 

@@ -5,6 +5,7 @@
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
 #include "dungeon_edit_check.hpp"
+#include "edit_check.hpp"
 #include "json/record_json.hpp"
 #include "map_picture.hpp"
 
@@ -66,10 +67,7 @@ Converted checked_from_json(std::span<const std::uint8_t> text, bool force) {
   if (!document) return tl::unexpected(document.error().message());
   auto problems = dungeon_document_problems(*document);
   if (auto readback = dungeon_readback_problem(*document, written->bytes())) problems.push_back(*readback);
-  if (problems.empty()) return written;
-  std::string message = "the document is inconsistent; nothing written (--force writes it as it stands):";
-  for (const auto& p : problems) message += "\n  " + p;
-  return tl::unexpected(std::move(message));
+  return refuse_if_inconsistent(std::move(written), problems);
 }
 
 // Draws every map of a dungeon as DIR/map-NN.png and DIR/index.html, from

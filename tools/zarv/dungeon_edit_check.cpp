@@ -4,6 +4,7 @@
 
 #include "convert/detect_dungeon.hpp"
 #include "dungeon/object_tables.hpp"
+#include "edit_check.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -35,13 +36,6 @@ void check_map(std::vector<std::string>& problems, std::size_t i, const dungeon:
   list("wall graphics", map.wall_graphics_count(), body.wall_graphics.size());
   list("floor graphics", map.floor_graphics_count(), body.floor_graphics.size());
   list("door decorations", map.door_decoration_count(), body.door_decoration_graphics.size());
-}
-
-// The first line where two texts differ, counted from 1.
-std::size_t first_different_line(std::string_view a, std::string_view b) {
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i) line += a[i] == '\n' ? 1 : 0;
-  return line;
 }
 
 }  // namespace
@@ -85,10 +79,7 @@ std::optional<std::string> dungeon_readback_problem(const dungeon::DungeonDump& 
   if (!before || !after) return std::string("the written file cannot be compared with the document");
   const std::string_view a(reinterpret_cast<const char*>(before->data()), before->size());
   const std::string_view b(reinterpret_cast<const char*>(after->data()), after->size());
-  if (a == b) return std::nullopt;
-  return fmt::format("the written file reads back differently from line {} of the document (as rewritten by "
-                     "zarv dungeon to-json)",
-                     first_different_line(a, b));
+  return readback_difference(a, b, "zarv dungeon to-json");
 }
 
 }  // namespace zarv::cli

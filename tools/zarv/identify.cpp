@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
+#include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
+#include "convert/detect_save.hpp"
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
 #include "music/detect.hpp"
+#include "music/mac_rsrc.hpp"
 #include "ovn/ovn.hpp"
+#include "saves/save_dump.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -55,12 +61,53 @@ std::optional<FileKind> as_executable(std::span<const std::uint8_t> bytes) {
                               ovn->verify_checksums().all_valid() ? "valid" : "broken")};
 }
 
+std::optional<FileKind> as_save(std::span<const std::uint8_t> bytes) {
+  auto detected = convert::detect_save(bytes);
+  if (!detected) return std::nullopt;
+  const auto variant = saves::variant_name(detected->variant);
+  const char* order = order_name(detected->order);
+  auto summary = saves::SaveDump::gameplay_only(detected->save, detected->variant);
+  if (!summary) {
+    return FileKind{"savegame", "save",
+                    fmt::format("{}, {}, its gameplay does not decode: {}", variant, order, summary.error().message())};
+  }
+  const auto& party = summary->gameplay.savegamebuffer;
+  return FileKind{"savegame", "save",
+                  fmt::format("{}, {}, {}, party on map {} at ({}, {}), {}", variant, order,
+                              plural(summary->gameplay.champions.size(), "champion", "champions"), party.player_map,
+                              party.player_x, party.player_y, plural(party.game_tick, "tick", "ticks"))};
+}
+
+const char* wrapper_name(music::ForkWrapper wrapper) {
+  switch (wrapper) {
+    case music::ForkWrapper::Raw: return "bare";
+    case music::ForkWrapper::AppleDouble: return "in AppleDouble";
+    case music::ForkWrapper::MacBinary: return "in MacBinary";
+  }
+  return "bare";
+}
+
+std::optional<FileKind> as_resource_fork(std::span<const std::uint8_t> bytes) {
+  auto unwrapped = music::unwrap_resource_fork_tagged(bytes);
+  if (!unwrapped) return std::nullopt;
+  auto fork = music::ResourceFork::parse(unwrapped->fork);
+  if (!fork) return std::nullopt;
+  std::set<music::TypeCode> types;
+  for (const auto& resource : fork->resources) types.insert(resource.type_code);
+  return FileKind{"resource fork", "resfork",
+                  fmt::format("{}, {} of {}", wrapper_name(unwrapped->wrapper),
+                              plural(fork->resources.size(), "resource", "resources"),
+                              plural(types.size(), "type", "types"))};
+}
+
 }  // namespace
 
 std::optional<FileKind> identify(std::span<const std::uint8_t> bytes) {
-  // Magic bytes first (music, executables), then the formats told by
-  // plausibility (graphics signature, dungeon header).
-  for (auto probe : {as_music, as_executable, as_graphics, as_dungeon}) {
+  // Magic bytes first (music, executables, wrapped forks), then the
+  // formats told by their structure: a fork's map must agree with its
+  // header, a savegame's header with one variant; last the graphics
+  // signature and the plausible dungeon header, which a savegame also holds.
+  for (auto probe : {as_music, as_executable, as_resource_fork, as_save, as_graphics, as_dungeon}) {
     if (auto kind = probe(bytes)) return kind;
   }
   return std::nullopt;

@@ -46,55 +46,39 @@ int run_detect(const DetectArgs& args) {
   return status;
 }
 
-struct ModuleArgs {
-  std::string input;
-  std::string output;
-};
-
 // A packed module as a plain ProTracker module (a ProTracker module is
 // written back unchanged).
-int run_p41a_to_mod(const ModuleArgs& args) {
-  if (refuse_binary_on_terminal(args.output)) return kExitUsage;
-  auto bytes = read_input(args.input);
-  if (!bytes) return kExitFailed;
-  auto mod = music::to_protracker_bytes(*bytes);
-  if (!mod) {
-    report_error(mod.error().message());
-    return kExitFailed;
-  }
-  return write_output(args.output, mod->bytes()) ? kExitOk : kExitFailed;
+Converted p41a_to_mod(std::span<const std::uint8_t> bytes) {
+  auto mod = music::to_protracker_bytes(bytes);
+  if (!mod) return tl::unexpected(mod.error().message());
+  return OutputBytes(std::move(*mod));
 }
 
-// Songs shorter than this render in a blink; longer ones show a bar of
-// seconds rendered (when standard error is a terminal).
+// Songs shorter than this render in a blink; longer ones, converted one at
+// a time, show a bar of seconds rendered (when standard error is a
+// terminal). Several at once show the batch's bar instead.
 constexpr std::size_t kRenderRate = 44100;
 constexpr std::size_t kLongSongSeconds = 20;
 
-int run_render(const ModuleArgs& args) {
-  if (refuse_binary_on_terminal(args.output)) return kExitUsage;
-  auto bytes = read_input(args.input);
-  if (!bytes) return kExitFailed;
+Converted render_wav(std::span<const std::uint8_t> bytes, bool show_song_progress) {
   std::optional<Progress> bar;
   std::size_t shown = 0;
   const music::RenderProgress progress = [&](std::size_t done, std::size_t expected) {
     const std::size_t total = expected / kRenderRate;
-    if (!bar && total >= kLongSongSeconds) bar.emplace("rendering " + display_name(args.input) + " (s)", total);
+    if (!show_song_progress) return;
+    if (!bar && total >= kLongSongSeconds) bar.emplace("rendering (s)", total);
     const std::size_t seconds = std::min(done / kRenderRate, total);
     if (bar && seconds != shown) bar->advance(shown = seconds);
   };
   try {
-    auto wav = convert::music_render_mod_wav(*bytes, progress);
+    auto wav = convert::music_render_mod_wav(bytes, progress);
     bar.reset();
-    if (!wav) {
-      report_error(wav.error().message());
-      return kExitFailed;
-    }
-    return write_output(args.output, wav->bytes()) ? kExitOk : kExitFailed;
+    if (!wav) return tl::unexpected(wav.error().message());
+    return OutputBytes(std::move(*wav));
   } catch (const std::exception&) {
-    // What the export's guard reports for the same fault.
-    bar.reset();
-    report_error("panic: internal error while processing input");
-    return kExitFailed;
+    // What the export's guard reports for the same fault; a batch runs this
+    // on worker threads, where nothing may escape.
+    return tl::unexpected(std::string("panic: internal error while processing input"));
   }
 }
 
@@ -114,17 +98,21 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
   add_conversion(*group, dispatch, "hmp-to-mid", "Convert an HMP song to a Standard MIDI File (format 1)",
                  "Write the .mid file here", zarv_music_hmp_to_smf, false, ".mid");
 
-  auto p41a = std::make_shared<ModuleArgs>();
-  cmd = group->add_subcommand("p41a-to-mod",
-                              "Convert a module packed with The Player 4.1A to a four-channel ProTracker module");
-  add_io_options(*cmd, p41a->input, p41a->output, "Write the .mod file here");
-  cmd->callback([&dispatch, p41a] { dispatch.action = [p41a] { return run_p41a_to_mod(*p41a); }; });
+  add_conversion_with(*group, dispatch, "p41a-to-mod",
+                      "Convert a module packed with The Player 4.1A to a four-channel ProTracker module",
+                      "Write the .mod file here", p41a_to_mod, false, ".mod");
 
-  auto render = std::make_shared<ModuleArgs>();
-  cmd = group->add_subcommand(
-      "render", "Render a tracker module (packed or ProTracker) to a 16-bit stereo WAV file at 44,100 Hz");
-  add_io_options(*cmd, render->input, render->output, "Write the .wav file here");
-  cmd->callback([&dispatch, render] { dispatch.action = [render] { return run_render(*render); }; });
+  // The song's own bar only when one song is rendered: -d marks a batch.
+  auto batch_dir = std::make_shared<const CLI::Option*>(nullptr);
+  auto* render = add_conversion_with(
+      *group, dispatch, "render",
+      "Render a tracker module (packed or ProTracker) to a 16-bit stereo WAV file at 44,100 Hz",
+      "Write the .wav file here",
+      [batch_dir](std::span<const std::uint8_t> bytes) {
+        return render_wav(bytes, *batch_dir == nullptr || (*batch_dir)->count() == 0);
+      },
+      false, ".wav");
+  *batch_dir = render->get_option("--dir");
 }
 
 }  // namespace zarv::cli
