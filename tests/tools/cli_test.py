@@ -265,6 +265,7 @@ class Discover(CommandTest):
             ("sounds.rsrc", "resource fork", "resfork", "bare, "),
             ("sounds.adf", "resource fork", "resfork", "in AppleDouble, "),
             ("sounds.bin", "resource fork", "resfork", "in MacBinary, "),
+            ("beep.snd", "Macintosh sound", "sound", "8-bit, 22255 Hz, 2225 samples"),
         ]
         files = [self.samples / name for name, *_ in expected]
         status, out, err = run("info", "--json", *files)
@@ -376,10 +377,11 @@ class SafeSaveEditing(CommandTest):
             d["dungeon_state"]["n_maps"] += 2
 
         cases = [
-            (shown_only, ["the written file reads back differently from line",
-                          "(as rewritten by zarv save to-json): `\"heroflag\": "]),
-            (header_counts, ["dungeon_state.n_maps: the header says ",
-                             "dungeon_state.obj_list_size: the header says "]),
+            (shown_only, ["\n  the written file reads back differently from line",
+                          "(as rewritten by zarv save to-json): `\"heroflag\": 1,` reads back as "
+                          "`\"heroflag\": 0,`"]),
+            (header_counts, ["\n  dungeon_state.n_maps: the header says ",
+                             "\n  dungeon_state.obj_list_size: the header says "]),
         ]
         for change, reasons in cases:
             with self.subTest(change=change.__name__):
@@ -391,7 +393,7 @@ class SafeSaveEditing(CommandTest):
                 self.assertTrue(err.startswith(f"zarv: {document}: the document is inconsistent; nothing written "
                                                "(--force writes it as it stands):\n"), err)
                 for reason in reasons:
-                    self.assertIn("\n  " + reason, err)
+                    self.assertIn(reason, err)
                 self.assertEqual(target.read_bytes(), b"old")
                 status, _, err = run("save", "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))

@@ -1,17 +1,27 @@
 #include "edit_check.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace zarv::cli {
 namespace {
 
-std::string_view line_at(std::string_view text, std::size_t start) {
+// The line of `text` starting at `start`, without its indentation; a long
+// line (Base64 runs to megabytes) is cut to a window around `column`, where
+// the two texts part.
+std::string line_at(std::string_view text, std::size_t start, std::size_t column) {
   const std::size_t end = text.find('\n', start);
   std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-  // A line of Base64 can run to megabytes; its start tells which it is.
   constexpr std::size_t kShown = 60;
-  return line.size() > kShown ? line.substr(0, kShown) : line;
+  constexpr std::size_t kBefore = 20;
+  const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+  std::size_t from = indent;
+  if (line.size() - indent > kShown && column > indent + kBefore) from = std::min(column - kBefore, line.size());
+  std::string shown(line.substr(from, kShown));
+  if (from > indent) shown.insert(0, "...");
+  if (from + kShown < line.size()) shown += "...";
+  return shown;
 }
 
 }  // namespace
@@ -30,7 +40,8 @@ std::optional<std::string> readback_difference(std::string_view document, std::s
   }
   return fmt::format("the written file reads back differently from line {} of the document (as rewritten by {}): "
                      "`{}` reads back as `{}`",
-                     line, rewriting_command, line_at(document, line_start), line_at(reread, line_start));
+                     line, rewriting_command, line_at(document, line_start, i - line_start),
+                     line_at(reread, line_start, i - line_start));
 }
 
 Converted refuse_if_inconsistent(Converted written, const std::vector<std::string>& problems) {

@@ -11,6 +11,7 @@
 #include "graphics/archive.hpp"
 #include "music/detect.hpp"
 #include "music/mac_rsrc.hpp"
+#include "music/snd.hpp"
 #include "ovn/ovn.hpp"
 #include "saves/save_dump.hpp"
 
@@ -100,14 +101,24 @@ std::optional<FileKind> as_resource_fork(std::span<const std::uint8_t> bytes) {
                               plural(types.size(), "type", "types"))};
 }
 
+std::optional<FileKind> as_sound(std::span<const std::uint8_t> bytes) {
+  auto sound = music::Snd::parse(bytes);
+  if (!sound || sound->sample_rate == 0) return std::nullopt;
+  return FileKind{"Macintosh sound", "sound",
+                  fmt::format("8-bit, {} Hz, {}, {:.2f} s", sound->sample_rate,
+                              plural(sound->samples.size(), "sample", "samples"),
+                              static_cast<double>(sound->samples.size()) / sound->sample_rate)};
+}
+
 }  // namespace
 
 std::optional<FileKind> identify(std::span<const std::uint8_t> bytes) {
   // Magic bytes first (music, executables, wrapped forks), then the
   // formats told by their structure: a fork's map must agree with its
   // header, a savegame's header with one variant; last the graphics
-  // signature and the plausible dungeon header, which a savegame also holds.
-  for (auto probe : {as_music, as_executable, as_resource_fork, as_save, as_graphics, as_dungeon}) {
+  // signature and the plausible dungeon header, which a savegame also holds;
+  // a sound's few header fields tell least.
+  for (auto probe : {as_music, as_executable, as_resource_fork, as_save, as_graphics, as_dungeon, as_sound}) {
     if (auto kind = probe(bytes)) return kind;
   }
   return std::nullopt;

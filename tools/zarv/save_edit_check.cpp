@@ -61,7 +61,18 @@ std::optional<std::string> save_readback_problem(const saves::SaveDump& document
   saves::SaveDump expected = document;
   expected.record_stream.reset();
   if (expected.raw) expected.raw->bitstream_pad.reset();
+  // The bit stream is rebuilt from the gameplay sections, which are compared
+  // value by value; its old bytes in the document are not expected back.
+  if (expected.raw) expected.raw->bitstream.reset();
+  if (found->raw) found->raw->bitstream.reset();
   if (!expected.header.save_name) found->header.save_name.reset();
+  // A champion's record is expected as the import builds it: the names and
+  // the written-back values put into the record the document carries.
+  for (auto& champion : expected.gameplay.champions) {
+    if (auto built = champion.to_wire(saves::variant_byte_order(expected.variant))) {
+      champion.raw = saves::Base64Block(built->record);
+    }
+  }
   auto before = expected.to_pretty_json();
   auto after = found->to_pretty_json();
   if (!before || !after) return std::string("the written file cannot be compared with the document");

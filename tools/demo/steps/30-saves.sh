@@ -41,3 +41,16 @@ if [ "$(echo "$changed" | grep -c '^>')" -ne 3 ] ||
   exit 1
 fi
 echo "  exactly the three edited values changed"
+
+# An edit the file cannot keep: the hero flag is shown only (the champion's
+# raw record holds it). The command names the difference and writes nothing.
+echo "\$ jq '.gameplay.champions[0].heroflag += 1' $name.json > $name.flag.json"
+jq '.gameplay.champions[0].heroflag += 1' "$OUT/$name.json" > "$OUT/$name.flag.json"
+echo "\$ zarv save from-json $name.flag.json -o $name.flag.dat"
+status=0
+"$ZARV" save from-json "$OUT/$name.flag.json" -o "$OUT/$name.flag.dat" || status=$?
+if [ "$status" -ne 1 ] || [ -e "$OUT/$name.flag.dat" ]; then
+  echo "  the inconsistent document was written" >&2
+  exit 1
+fi
+echo "  (exit status $status, nothing written)"

@@ -33,6 +33,10 @@ a, b = recordings
 print("recordings: {} samples each; largest difference {} steps (of 32767), loudest sample {}".format(
     len(a) if len(a) == len(b) else "unequal", max(abs(x - y) for x, y in zip(a, b)), max(abs(x) for x in a)))
 PY
+# Both songs at once, one WAV each in a folder.
+echo "\$ zarv music render song.p41a song.mod -d rendered/"
+"$ZARV" music render "$SAMPLES/song.p41a" "$SAMPLES/song.mod" -d "$OUT/rendered" -q
+ls "$OUT/rendered" | sed 's/^/  /'
 # A packed module cut short: the reader names the first byte it missed.
 head -c 600 "$SAMPLES/song.p41a" > "$OUT/song-cut.p41a"
 echo "\$ zarv music render song-cut.p41a   # the first 600 bytes of song.p41a"
