@@ -77,6 +77,8 @@ class TypeCodeArgument:
             if len(value) != 4:
                 raise ValueError(f"{where} must be four bytes, got {len(value)}")
             return int.from_bytes(value, "big")
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError(f"{where} must be a str, bytes or int, not {type(value).__name__}")
         return U32.convert(where, value)
 
 

@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import array
 import ctypes
+import inspect
 import re
+import typing
 from pathlib import Path
 
 import pytest
@@ -14,29 +16,61 @@ from zarv import _calls
 
 HEADER = Path(__file__).resolve().parents[2] / "include" / "zarv" / "zarv.h"
 C_TYPES = {"uint8_t": ctypes.c_uint8, "int16_t": ctypes.c_int16, "uint32_t": ctypes.c_uint32}
+# The two exports that convert nothing, and the Python function behind each
+# (the package calls zarv_buffer_free itself, once per result).
+PLAIN_EXPORTS = {"version": ("const char *", "void", zarv.version), "buffer_free": ("void", "ZarvBuffer buf", None)}
 
 
-def header_exports() -> dict[str, list[str]]:
-    """Each converting export of the public header with the C types of its
+def header_exports() -> dict[str, tuple[str, list[str]]]:
+    """Every export of the public header, by name without "zarv_", with
+    its return type and its parameter declarations."""
+    source = HEADER.read_text()
+    text = re.sub(r"\s+", " ", re.sub(r"/\*.*?\*/", " ", source, flags=re.S))
+    found = {
+        name: (returns, [p.strip() for p in params.split(",")])
+        for returns, name, params in re.findall(r"ZARV_API ([^;()]*?) ?\bzarv_(\w+)\(([^)]*)\);", text)
+    }
+    # A declaration this pattern cannot read must not slip through unseen.
+    assert len(found) == len(re.findall(r"^ZARV_API ", source, flags=re.M))
+    return found
+
+
+def converting_exports() -> dict[str, list[str]]:
+    """The exports returning a ZarvBuffer, with the C types of their
     parameters after (data, len)."""
-    text = re.sub(r"\s+", " ", HEADER.read_text())
     found = {}
-    for name, params in re.findall(r"ZARV_API ZarvBuffer zarv_(\w+)\(([^)]*)\);", text):
-        parameters = [p.strip() for p in params.split(",")]
-        assert parameters[:2] == ["const uint8_t *data", "size_t len"], name
-        found[name] = [p.rsplit(" ", 1)[0] for p in parameters[2:]]
+    for name, (returns, parameters) in header_exports().items():
+        if returns == "ZarvBuffer":
+            assert parameters[:2] == ["const uint8_t *data", "size_t len"], name
+            found[name] = [p.rsplit(" ", 1)[0] for p in parameters[2:]]
     return found
 
 
 def test_every_export_of_the_header_is_declared_alike_and_loaded() -> None:
-    exports = header_exports()
-    assert len(exports) >= 9
+    exports = converting_exports()
+    assert len(exports) >= 17
     for name, c_params in exports.items():
         declaration = _calls.DECLARED.get(name)
         assert declaration is not None, f"zarv_{name} has no Python function"
         assert declaration.available, name
         assert [argument.ctype for argument in declaration.arguments] == [C_TYPES[t] for t in c_params], name
         assert name in zarv.__all__
+    assert set(_calls.DECLARED) == set(exports), "a Python function for an export the header does not declare"
+
+
+def test_the_header_has_no_other_kind_of_export() -> None:
+    plain = {name: declared[:2] for name, declared in header_exports().items() if declared[0] != "ZarvBuffer"}
+    assert plain == {name: (returns, [params]) for name, (returns, params, _) in PLAIN_EXPORTS.items()}
+
+
+def test_every_function_has_type_hints_and_a_docstring() -> None:
+    plain = [name for name, (*_, function) in PLAIN_EXPORTS.items() if function is not None]
+    for name in [*converting_exports(), *plain]:
+        function = getattr(zarv, name)
+        hints = typing.get_type_hints(function)
+        assert set(hints) == {*inspect.signature(function).parameters, "return"}, name
+        assert hints["return"] in (str, bytes, bool), name
+        assert (inspect.getdoc(function) or "").strip(), f"{name} has no docstring"
 
 
 def test_version_is_the_library_version() -> None:
@@ -73,6 +107,16 @@ def test_every_buffer_form_reads_the_same_bytes(form, samples) -> None:
     assert zarv.dungeon_from_json(form(document.encode())) == dungeon
 
 
+@pytest.mark.parametrize("form", INPUT_FORMS.values(), ids=INPUT_FORMS.keys())
+def test_every_buffer_form_reaches_every_family(form, samples) -> None:
+    save, fork, sound = samples["save-mac.dat"], samples["sounds.bin"], samples["beep.snd"]
+    document = zarv.save_to_json(save)
+    assert zarv.save_to_json(form(save)) == document
+    assert zarv.save_from_json(form(document.encode())) == save
+    assert zarv.resfork_extract(form(fork), "snd ", 130) == zarv.resfork_extract(fork, "snd ", 130)
+    assert zarv.music_snd_to_wav(form(sound)) == zarv.music_snd_to_wav(sound)
+
+
 def test_text_input_takes_str_and_a_view_of_wider_items(samples) -> None:
     dungeon = samples["dungeon-be.dat"]
     document = zarv.dungeon_to_json(dungeon)
@@ -107,6 +151,13 @@ def test_a_bytearray_is_released_after_the_call(samples) -> None:
         (lambda: zarv.graphics_decode_png(b"", 0, True, 0), TypeError, r"cls2 must be an int, not bool"),
         (lambda: zarv.graphics_decode_png(b"", 0, 0), TypeError, r"missing a required argument: 'cls4'"),
         (lambda: zarv.music_detect(b"", b""), TypeError, r"too many positional arguments"),
+        (lambda: zarv.save_to_json("text"), TypeError, r"save_to_json\(\) reads a file's bytes, not str"),
+        (lambda: zarv.resfork_list_json("text"), TypeError, r"resfork_list_json\(\) reads a file's bytes, not str"),
+        (lambda: zarv.resfork_extract(b"", "snd", 128), ValueError, r"type_code must be four bytes, got 3"),
+        (lambda: zarv.resfork_extract(b"", "sndé", 128), ValueError, r"type_code must be four bytes, got 5"),
+        (lambda: zarv.resfork_extract(b"", 1 << 32, 128), ValueError, r"type_code must be in 0\.\.4294967295, got 4294967296"),
+        (lambda: zarv.resfork_extract(b"", None, 128), TypeError, r"type_code must be a str, bytes or int, not NoneType"),
+        (lambda: zarv.resfork_extract(b"", "snd ", 32768), ValueError, r"id must be in -32768\.\.32767, got 32768"),
     ],
 )
 def test_wrong_arguments_are_refused_before_the_call(call, error, message) -> None:

@@ -3,8 +3,10 @@ family's failures raised as its own Error subclass with the library's text."""
 
 from __future__ import annotations
 
+import io
 import json
 import struct
+import wave
 
 import pytest
 
@@ -69,6 +71,109 @@ def test_executable_summary_and_round_trip_verdicts(samples) -> None:
     assert zarv.ovn_roundtrip_ok(valid + b"xyz") is False
 
 
+SAVEGAMES = {"save-dos.dat": "DosRetail", "save-mac.dat": "MacRetail", "save-beta.dat": "DosBetaV09"}
+
+
+def summary_values(summary: dict) -> dict:
+    """The summary without each champion's raw record (the edited values
+    sit inside it too)."""
+    for champion in summary["gameplay"]["champions"]:
+        del champion["raw"]
+    return summary
+
+
+@pytest.mark.parametrize("name, variant", SAVEGAMES.items())
+def test_savegame_round_trip_and_an_edit_that_changes_only_itself(name, variant, samples) -> None:
+    save = samples[name]
+    text = zarv.save_to_json(save)
+    document = json.loads(text)
+    assert document["variant"] == variant
+    assert zarv.save_from_json(text) == zarv.save_from_json(text.encode()) == save
+    summary = json.loads(zarv.save_info_json(save))
+    assert summary == {key: value for key, value in document.items() if key != "raw"}
+
+    document["gameplay"]["champions"][0]["cur_hp"] = 99
+    document["gameplay"]["savegamebuffer"]["player_x"] = 7
+    edited = zarv.save_from_json(json.dumps(document))
+    assert len(edited) == len(save) and edited != save
+    expected = summary_values(summary)
+    expected["gameplay"]["champions"][0]["cur_hp"] = 99
+    expected["gameplay"]["savegamebuffer"]["player_x"] = 7
+    assert summary_values(json.loads(zarv.save_info_json(edited))) == expected
+
+
+def test_a_savegame_summary_does_not_import(samples) -> None:
+    summary = zarv.save_info_json(samples["save-dos.dat"])
+    with pytest.raises(zarv.SavegameError, match="^wrong SaveDump variant for this operation$"):
+        zarv.save_from_json(summary)
+
+
+FORKS = ["sounds.rsrc", "sounds.adf", "sounds.bin"]
+
+
+def test_resource_forks_list_alike_in_every_wrapper(samples) -> None:
+    listings = [json.loads(zarv.resfork_list_json(samples[name])) for name in FORKS]
+    assert listings[0] == listings[1] == listings[2]
+    assert [(r["type_code"], r["id"], r["name"]) for r in listings[0]] == [
+        ("snd ", 128, "Tone"),
+        ("snd ", 129, "Sweep"),
+        ("snd ", 130, None),
+        ("TEXT", 128, "Read Me"),
+        ("TEXT", 129, None),
+    ]
+
+
+@pytest.mark.parametrize("name", FORKS)
+def test_every_listed_resource_extracts_with_its_length(name, samples) -> None:
+    fork = samples[name]
+    bare = samples["sounds.rsrc"]
+    for resource in json.loads(zarv.resfork_list_json(fork)):
+        payload = zarv.resfork_extract(fork, resource["type_code"], resource["id"])
+        assert len(payload) == resource["payload_len"]
+        assert payload == zarv.resfork_extract(bare, resource["type_code"], resource["id"])
+    assert zarv.resfork_extract(fork, "TEXT", 128) == b"Sounds made by the zarv sample generator.\r"
+
+
+@pytest.mark.parametrize("type_code", ["TEXT", b"TEXT", bytearray(b"TEXT"), 0x54455854])
+def test_a_resource_type_in_every_accepted_form(type_code, samples) -> None:
+    assert zarv.resfork_extract(samples["sounds.adf"], type_code, 129) == b"A tone, a sweep and a chirp.\r"
+
+
+def wav_of(data: bytes) -> tuple[wave._wave_params, bytes]:
+    """The WAV file's parameters and samples, read by Python's own reader
+    after the RIFF header is checked."""
+    assert data[:4] == b"RIFF" and data[8:16] == b"WAVEfmt "
+    with wave.open(io.BytesIO(data)) as reader:
+        return reader.getparams(), reader.readframes(reader.getnframes())
+
+
+def test_a_sound_resource_becomes_a_wav_of_its_own_samples(samples) -> None:
+    sound = samples["beep.snd"]
+    params, frames = wav_of(zarv.music_snd_to_wav(sound))
+    assert (params.nchannels, params.sampwidth, params.framerate, params.nframes) == (1, 1, 22255, 2225)
+    assert frames == sound[-2225:]  # copied unchanged
+
+
+def test_sounds_extracted_from_a_fork_convert(samples) -> None:
+    fork = samples["sounds.bin"]
+    rates = [wav_of(zarv.music_snd_to_wav(zarv.resfork_extract(fork, "snd ", id)))[0].framerate for id in (128, 129)]
+    assert rates == [22255, 11127]
+
+
+def test_a_packed_module_plays_exactly_as_its_plain_form(samples) -> None:
+    packed, plain = samples["song.p41a"], samples["song.mod"]
+    assert (zarv.music_detect(packed), zarv.music_detect(plain)) == ("modplayer41a", "mod")
+    recording = zarv.music_render_mod_wav(plain)
+    assert zarv.music_render_mod_wav(packed) == recording
+    params, frames = wav_of(recording)
+    assert (params.nchannels, params.sampwidth, params.framerate) == (2, 2, 44100)
+    assert params.nframes > 44100 and frames.strip(b"\0")  # a second or more, and not silence
+
+
+def extract_sound_128(data: bytes) -> bytes:
+    return zarv.resfork_extract(data, "snd ", 128)
+
+
 ERRORS = [
     (zarv.dungeon_to_json, b"", zarv.DungeonError, "unrecognized dungeon.dat: no byte order produced a plausible header"),
     (zarv.dungeon_voproject_json, b"\0" * 44, zarv.DungeonError, "unrecognized dungeon.dat: no byte order produced a plausible header"),
@@ -79,6 +184,17 @@ ERRORS = [
     (zarv.graphics_header_json, b"\x05\x00\x10\x00", zarv.GraphicsError, "unrecognized graphics.dat signature: 0x0005"),
     (zarv.music_detect, b"", zarv.MusicError, "input ended before 8 bytes were available (got 0)"),
     (zarv.music_hmp_to_smf, b"", zarv.MusicError, "input ended before 904 bytes were available (got 0)"),
+    (zarv.save_to_json, b"garbage" * 6, zarv.SavegameError, "unrecognized savegame: no byte order or variant predicate matched"),
+    (zarv.save_info_json, b"", zarv.SavegameError, "unrecognized savegame: no byte order or variant predicate matched"),
+    (zarv.save_from_json, b"\xff", zarv.SavegameError, "input is not valid UTF-8 JSON"),
+    (zarv.save_from_json, "{}", zarv.SavegameError, "missing field `format` at line 1 column 2"),
+    (zarv.resfork_list_json, b"garbage", zarv.MusicError, "input ended before 16 bytes were available (got 7)"),
+    (zarv.resfork_list_json, b"garbage" * 10, zarv.MusicError, "offset 0x67617262 (data_offset) is outside the 70-byte input"),
+    (extract_sound_128, b"garbage", zarv.MusicError, "input ended before 16 bytes were available (got 7)"),
+    (zarv.music_snd_to_wav, b"garbage", zarv.MusicError, "unsupported 'snd ' format: 26465 (only format 2 is decoded)"),
+    (zarv.music_snd_to_wav, b"", zarv.MusicError, "input ended before 6 bytes were available (got 0)"),
+    (zarv.music_render_mod_wav, b"garbage!", zarv.MusicError, "unrecognized music container format"),
+    (zarv.music_render_mod_wav, b"MThd\0\0\0\6", zarv.MusicError, "unexpected music format for this operation: Smf"),
     (zarv.ovn_info_json, b"", zarv.ExecutableError, "bad magic: not an OVN structure"),
     (zarv.ovn_roundtrip_ok, b"", zarv.ExecutableError, "bad magic: not an OVN structure"),
 ]
@@ -107,3 +223,27 @@ def test_damaged_images_raise_graphics_errors(key, message, samples) -> None:
         zarv.graphics_decode_png(archive, *key)
     assert str(caught.value).startswith(message)
     assert png_size(zarv.graphics_decode_png(archive, 1, 1, 0))  # its sound image still decodes
+
+
+# Damaged samples: cut short, each family names what it missed.
+DAMAGED = [
+    (zarv.save_to_json, "save-dos.dat", 200, zarv.SavegameError,
+     "vosave truncated: bitstream_offset 369 >= file_len 200 (file too small for computed raw-section layout) at 0x171"),
+    (zarv.resfork_list_json, "sounds.adf", 300, zarv.MusicError,
+     "offset 0x52 (apple_double_resource_fork) is outside the 300-byte input"),
+    (zarv.music_snd_to_wav, "beep.snd", 100, zarv.MusicError, "offset 0x24 (sample_data) is outside the 100-byte input"),
+    (zarv.music_render_mod_wav, "song.p41a", 600, zarv.MusicError,
+     "Player 4.1A structure invalid: sample 3 address 0xc78 is outside the sample-data section"),
+]  # fmt: skip
+
+
+@pytest.mark.parametrize("function, name, kept, family, message", DAMAGED, ids=[row[1] for row in DAMAGED])
+def test_a_sample_cut_short_raises_its_family(function, name, kept, family, message, samples) -> None:
+    with pytest.raises(family) as caught:
+        function(samples[name][:kept])
+    assert str(caught.value) == message
+
+
+def test_a_missing_resource_is_named(samples) -> None:
+    with pytest.raises(zarv.MusicError, match=r"^resource not found for the requested \(type, id\)$"):
+        zarv.resfork_extract(samples["sounds.rsrc"], "snd ", 999)

@@ -9,7 +9,7 @@ import pytest
 import zarv
 from zarv import _calls
 
-CALLS = 2_000  # per case; the five cases make 10,000 calls
+CALLS = 2_000  # per case
 ALLOWED_GROWTH = 64 * 1024  # a leak of 32 bytes per call would exceed it
 
 
@@ -33,6 +33,8 @@ def raises(function, data):
 CASES = {
     "dungeon to JSON and back": lambda s: (lambda d=s["dungeon-le.dat"]: zarv.dungeon_from_json(zarv.dungeon_to_json(d))),
     "png": lambda s: (lambda a=s["graphics-v4-le.dat"]: zarv.graphics_decode_png(a, 3, 0, 0)),
+    "savegame to JSON and back": lambda s: (lambda d=s["save-dos.dat"]: zarv.save_from_json(zarv.save_to_json(d))),
+    "resource to WAV": lambda s: (lambda f=s["sounds.rsrc"]: zarv.music_snd_to_wav(zarv.resfork_extract(f, "snd ", 130))),
     "truth value": lambda s: (lambda m=s["ovn-valid.ovn"]: zarv.ovn_roundtrip_ok(m)),
     "error message": lambda s: raises(zarv.music_detect, b"short"),
     "error from bad text": lambda s: raises(zarv.dungeon_from_json, bytearray(b"\xff")),
