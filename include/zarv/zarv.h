@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "zarv/version.h"
+
 #if defined(_WIN32)
 #define ZARV_API __declspec(dllexport)
 #else
@@ -39,7 +41,8 @@ typedef struct ZarvBuffer {
   char *error;   /* NUL-terminated message on failure, NULL on success */
 } ZarvBuffer;
 
-/* The library version, "0.2.1": a static string, never to be freed. */
+/* The library version, "MAJOR.MINOR.PATCH" (ZARV_VERSION for the header
+ * in hand): a static string, never to be freed. */
 ZARV_API const char *zarv_version(void);
 
 /* Releases a result buffer; a record with all fields NULL or 0 does nothing. */

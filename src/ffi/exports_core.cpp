@@ -4,7 +4,7 @@
 extern "C" {
 
 ZARV_API const char* zarv_version(void) {
-  static const char kVersion[] = "0.2.1";
+  static const char kVersion[] = ZARV_VERSION;
   return kVersion;
 }
 

@@ -11,7 +11,10 @@ std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<c
 
 TEST(PublicApi, VersionIsOneStaticString) {
   const char* first = zarv_version();
-  EXPECT_STREQ(first, "0.2.1");
+  // The library and the header it was built with name one version.
+  EXPECT_STREQ(first, ZARV_VERSION);
+  EXPECT_EQ(std::string(first), std::to_string(ZARV_VERSION_MAJOR) + "." + std::to_string(ZARV_VERSION_MINOR) + "." +
+                                    std::to_string(ZARV_VERSION_PATCH));
   EXPECT_EQ(zarv_version(), first);
 }
 
