@@ -1,8 +1,8 @@
 """The zarv command as a user runs it: exit statuses, messages, and the files
 it leaves behind when reading or writing goes wrong.
 
-Run by CTest with ZARV (the command) and ZARV_SAMPLES (the sample generator)
-in the environment."""
+Run by CTest with ZARV (the command), ZARV_SAMPLES (the sample generator) and
+ZARV_PROJECT_VERSION in the environment."""
 
 import os
 import resource
@@ -14,6 +14,7 @@ from pathlib import Path
 
 ZARV = os.environ["ZARV"]
 SAMPLES = os.environ["ZARV_SAMPLES"]
+PROJECT_VERSION = os.environ["ZARV_PROJECT_VERSION"]
 
 
 def run(*args, stdin=None, stdout=subprocess.PIPE, limit_file_size=None, cwd=None):
@@ -190,7 +191,7 @@ class Mistakes(CommandTest):
 
     def test_version_names_the_program(self):
         status, out, _ = run("--version")
-        self.assertEqual((status, out), (0, b"zarv 0.2.1\n"))
+        self.assertEqual((status, out), (0, f"zarv {PROJECT_VERSION}\n".encode()))
 
     def test_binary_output_to_a_terminal_is_refused_by_every_command(self):
         import pty
