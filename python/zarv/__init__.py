@@ -53,7 +53,7 @@ _TEXT, _BYTES, _BOOL = Result.TEXT, Result.BYTES, Result.BOOL
 
 
 def version() -> str:
-    """The loaded library's version, for example "0.2.1"."""
+    """The loaded library's version, "MAJOR.MINOR.PATCH"."""
     return _LIBRARY_VERSION
 
 

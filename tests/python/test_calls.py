@@ -5,6 +5,7 @@ from __future__ import annotations
 import array
 import ctypes
 import inspect
+import os
 import re
 import typing
 from pathlib import Path
@@ -14,6 +15,7 @@ import pytest
 import zarv
 from zarv import _calls
 
+PROJECT_VERSION = os.environ["ZARV_PROJECT_VERSION"]
 HEADER = Path(__file__).resolve().parents[2] / "include" / "zarv" / "zarv.h"
 C_TYPES = {"uint8_t": ctypes.c_uint8, "int16_t": ctypes.c_int16, "uint32_t": ctypes.c_uint32}
 # The two exports that convert nothing, and the Python function behind each
@@ -74,7 +76,7 @@ def test_every_function_has_type_hints_and_a_docstring() -> None:
 
 
 def test_version_is_the_library_version() -> None:
-    assert zarv.version() == "0.2.1"
+    assert zarv.version() == PROJECT_VERSION
 
 
 def _not_contiguous(data: bytes) -> memoryview:
@@ -182,7 +184,7 @@ def test_a_function_the_library_lacks_fails_only_when_called() -> None:
             dungeon_from_the_future(b"")
         assert str(caught.value) == (
             f"dungeon_from_the_future() needs zarv_dungeon_from_the_future, which the zarv library "
-            f"{zarv.library_path()} (version 0.2.1) does not export"
+            f"{zarv.library_path()} (version {PROJECT_VERSION}) does not export"
         )
         assert isinstance(caught.value, zarv.Error)
     finally:

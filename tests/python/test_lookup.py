@@ -13,6 +13,8 @@ import pytest
 
 import zarv
 
+PROJECT_VERSION = os.environ["ZARV_PROJECT_VERSION"]
+
 PACKAGE = Path(zarv.__file__).resolve().parent
 BUILT_LIBRARY = Path(os.environ["ZARV_LIBRARY"]).resolve()
 REPORT = "import zarv; print(zarv.library_path()); print(zarv.version())"
@@ -39,18 +41,18 @@ def test_the_variable_names_the_library(tmp_path, package_copy) -> None:
     renamed = tmp_path / "renamed-zarv.so"
     shutil.copy(BUILT_LIBRARY, renamed)
     result = run_import(tmp_path, ZARV_LIBRARY=str(renamed))
-    assert result.stdout.splitlines() == [str(renamed), "0.2.1"], result.stderr
+    assert result.stdout.splitlines() == [str(renamed), PROJECT_VERSION], result.stderr
 
 
 def test_the_library_beside_the_package(tmp_path, package_copy) -> None:
     (package_copy / "libzarv.so.0").symlink_to(BUILT_LIBRARY)
     result = run_import(tmp_path)
-    assert result.stdout.splitlines() == [str(package_copy / "libzarv.so.0"), "0.2.1"], result.stderr
+    assert result.stdout.splitlines() == [str(package_copy / "libzarv.so.0"), PROJECT_VERSION], result.stderr
 
 
 def test_the_system_loader_last(tmp_path, package_copy) -> None:
     result = run_import(tmp_path, LD_LIBRARY_PATH=str(BUILT_LIBRARY.parent))
-    assert result.stdout.splitlines() == ["libzarv.so.0", "0.2.1"], result.stderr
+    assert result.stdout.splitlines() == ["libzarv.so.0", PROJECT_VERSION], result.stderr
 
 
 @pytest.mark.parametrize(
