@@ -304,9 +304,9 @@ class Discover(CommandTest):
 
 
 class SafeEditing(CommandTest):
-    def edited(self, change):
+    def edited(self, group, sample, change):
         import json
-        status, out, _ = run("dungeon", "to-json", self.dungeon)
+        status, out, _ = run(group, "to-json", self.samples / sample)
         self.assertEqual(status, 0)
         document = json.loads(out)
         change(document)
@@ -315,10 +315,20 @@ class SafeEditing(CommandTest):
         return path
 
     def test_a_consistent_edit_is_written(self):
-        def change(d):
+        def tile(d):
             d["map_bodies"][0]["tiles"][3] = 32
-        status, _, err = run("dungeon", "from-json", self.edited(change), "-o", self.work / "out.dat")
-        self.assertEqual((status, err), (0, ""))
+
+        def hit_points(d):
+            d["gameplay"]["champions"][0]["cur_hp"] = 7
+        for group, sample, change, shown in [("dungeon", "dungeon-le.dat", tile, None),
+                                             ("save", "save-dos.dat", hit_points, ("save", "info"))]:
+            with self.subTest(group=group):
+                target = self.work / "out.dat"
+                status, _, err = run(group, "from-json", self.edited(group, sample, change), "-o", target)
+                self.assertEqual((status, err), (0, ""))
+                if shown:
+                    status, out, _ = run(*shown, target)
+                    self.assertIn(b'"cur_hp": 7', out)
 
     def test_inconsistent_documents_are_refused_with_every_reason(self):
         def extra_tile(d):
@@ -327,79 +337,42 @@ class SafeEditing(CommandTest):
         def wrong_counts(d):
             d["header"]["n_records"][0] += 6
             d["map_bodies"][0]["width"] += 1
-        cases = [
-            (extra_tile, ["map 1: 21 tiles for 5 x 4 squares (20)",
-                          "the written file reads back differently from line"]),
-            (wrong_counts, ["records of type 0: the header says 7, the document lists 1",
-                            "map 0: the body says 9 x 6 squares, its descriptor 8 x 6"]),
-        ]
-        for change, reasons in cases:
-            with self.subTest(change=change.__name__):
-                document = self.edited(change)
-                target = self.work / "out.dat"
-                target.write_bytes(b"old")
-                status, _, err = run("dungeon", "from-json", document, "-o", target)
-                self.assertEqual(status, 1)
-                self.assertTrue(err.startswith(f"zarv: {document}: the document is inconsistent; nothing written "
-                                               "(--force writes it as it stands):\n"), err)
-                for reason in reasons:
-                    self.assertIn("\n  " + reason, err)
-                self.assertEqual(target.read_bytes(), b"old")
-                status, _, err = run("dungeon", "from-json", "--force", document, "-o", target)
-                self.assertEqual((status, err), (0, ""))
-                self.assertNotEqual(target.read_bytes(), b"old")
 
-
-class SafeSaveEditing(CommandTest):
-    def edited(self, change):
-        import json
-        status, out, _ = run("save", "to-json", self.samples / "save-dos.dat")
-        self.assertEqual(status, 0)
-        document = json.loads(out)
-        change(document)
-        path = self.work / "edited.json"
-        path.write_text(json.dumps(document))
-        return path
-
-    def test_a_consistent_edit_is_written(self):
-        def change(d):
-            d["gameplay"]["champions"][0]["cur_hp"] = 7
-        status, _, err = run("save", "from-json", self.edited(change), "-o", self.work / "out.dat")
-        self.assertEqual((status, err), (0, ""))
-        status, out, _ = run("save", "info", self.work / "out.dat")
-        self.assertIn(b'"cur_hp": 7', out)
-
-    def test_edits_the_file_would_not_keep_are_refused_with_every_reason(self):
         def shown_only(d):
             d["gameplay"]["champions"][0]["heroflag"] ^= 1
 
         def header_counts(d):
             d["dungeon_state"]["obj_list_size"] += 1
             d["dungeon_state"]["n_maps"] += 2
-
         cases = [
-            (shown_only, ["\n  the written file reads back differently from line",
-                          "(as rewritten by zarv save to-json): `\"heroflag\": 1,` reads back as "
-                          "`\"heroflag\": 0,`"]),
-            (header_counts, ["\n  dungeon_state.n_maps: the header says ",
-                             "\n  dungeon_state.obj_list_size: the header says "]),
+            ("dungeon", "dungeon-le.dat", extra_tile,
+             ["\n  map 1: 21 tiles for 5 x 4 squares (20)",
+              "\n  the written file reads back differently from line"]),
+            ("dungeon", "dungeon-le.dat", wrong_counts,
+             ["\n  records of type 0: the header says 7, the document lists 1",
+              "\n  map 0: the body says 9 x 6 squares, its descriptor 8 x 6"]),
+            ("save", "save-dos.dat", shown_only,
+             ["\n  the written file reads back differently from line",
+              "(as rewritten by zarv save to-json): `\"heroflag\": 1,` reads back as `\"heroflag\": 0,`"]),
+            ("save", "save-dos.dat", header_counts,
+             ["\n  dungeon_state.n_maps: the header says ",
+              "\n  dungeon_state.obj_list_size: the header says "]),
         ]
-        for change, reasons in cases:
+        for group, sample, change, reasons in cases:
             with self.subTest(change=change.__name__):
-                document = self.edited(change)
+                document = self.edited(group, sample, change)
                 target = self.work / "out.dat"
                 target.write_bytes(b"old")
-                status, _, err = run("save", "from-json", document, "-o", target)
+                status, _, err = run(group, "from-json", document, "-o", target)
                 self.assertEqual(status, 1)
                 self.assertTrue(err.startswith(f"zarv: {document}: the document is inconsistent; nothing written "
                                                "(--force writes it as it stands):\n"), err)
                 for reason in reasons:
                     self.assertIn(reason, err)
                 self.assertEqual(target.read_bytes(), b"old")
-                status, _, err = run("save", "from-json", "--force", document, "-o", target)
+                status, _, err = run(group, "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
-
 
 if __name__ == "__main__":
     unittest.main()

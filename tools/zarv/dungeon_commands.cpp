@@ -6,7 +6,6 @@
 #include "convert/detect_dungeon.hpp"
 #include "dungeon_edit_check.hpp"
 #include "edit_check.hpp"
-#include "json/record_json.hpp"
 #include "map_picture.hpp"
 
 namespace zarv::cli {
@@ -57,19 +56,6 @@ figcaption { font-family: monospace; margin-top: .3em; }
   return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
 }
 
-// The document back to a file, refused when it is inconsistent (unless
-// forced): every problem is named, one per line.
-Converted checked_from_json(std::span<const std::uint8_t> text, bool force) {
-  Converted written = from_export(zarv_dungeon_from_json(text.data(), text.size()));
-  if (!written || force) return written;
-  // The export has read the document already, so this cannot fail.
-  auto document = json::from_json<dungeon::DungeonDump>({reinterpret_cast<const char*>(text.data()), text.size()});
-  if (!document) return tl::unexpected(document.error().message());
-  auto problems = dungeon_document_problems(*document);
-  if (auto readback = dungeon_readback_problem(*document, written->bytes())) problems.push_back(*readback);
-  return refuse_if_inconsistent(std::move(written), problems);
-}
-
 // Draws every map of a dungeon as DIR/map-NN.png and DIR/index.html, from
 // the parsed dungeon.
 int run_draw(const DrawArgs& args) {
@@ -118,14 +104,11 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "to-json", "Convert a dungeon file to its lossless JSON document",
                  "Write the JSON here", zarv_dungeon_to_json, true);
-  auto force = std::make_shared<bool>(false);
-  auto* from_json = add_conversion_with(
-      *group, dispatch, "from-json",
+  add_checked_from_json<dungeon::DungeonDump>(
+      *group, dispatch,
       "Convert a lossless JSON document back to the dungeon file; an inconsistent document (counts its lists "
       "contradict, a file that would read back differently) is refused unless --force is given",
-      "Write the dungeon file here", [force](std::span<const std::uint8_t> text) { return checked_from_json(text, *force); },
-      false, ".dat");
-  from_json->add_flag("--force", *force, "Write the file even when the document is inconsistent");
+      "Write the dungeon file here", {zarv_dungeon_from_json, dungeon_document_problems, dungeon_readback_problem});
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
                  "Write the JSON here", zarv_dungeon_voproject_json, true, ".voproject.json");

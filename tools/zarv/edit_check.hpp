@@ -1,13 +1,18 @@
 #pragma once
-// What the document checks of the converting commands share: comparing a
-// document with what its written file reads back as, and turning the
-// problems found into one refusal.
+// What the document checks of the converting commands share: an edited
+// document is converted by the library's export as it stands, then checked
+// (the counts it states against its lists, and what the written file reads
+// back as) and refused, naming every problem, unless --force is given.
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch.hpp"
+#include "cli_support.hpp"
+#include "json/record_json.hpp"
 
 namespace zarv::cli {
 
@@ -18,7 +23,41 @@ std::optional<std::string> readback_difference(std::string_view document, std::s
                                                std::string_view rewriting_command);
 
 // `written` when there are no problems, else the refusal naming each one on
-// its own line; nothing is written either way by this function.
+// its own line.
 Converted refuse_if_inconsistent(Converted written, const std::vector<std::string>& problems);
+
+// How one kind of document is converted and checked.
+template <typename Document>
+struct DocumentCheck {
+  ZarvBuffer (*to_file)(const std::uint8_t*, std::size_t);
+  std::vector<std::string> (*problems)(const Document&);
+  std::optional<std::string> (*readback_problem)(const Document&, std::span<const std::uint8_t>);
+};
+
+// The document back to a file, refused when it is inconsistent (unless
+// forced).
+template <typename Document>
+Converted checked_from_json(std::span<const std::uint8_t> text, bool force, const DocumentCheck<Document>& check) {
+  Converted written = from_export(check.to_file(text.data(), text.size()));
+  if (!written || force) return written;
+  // The export has read the document already, so this cannot fail.
+  auto document = json::from_json<Document>({reinterpret_cast<const char*>(text.data()), text.size()});
+  if (!document) return tl::unexpected(document.error().message());
+  auto problems = check.problems(*document);
+  if (auto readback = check.readback_problem(*document, written->bytes())) problems.push_back(*readback);
+  return refuse_if_inconsistent(std::move(written), problems);
+}
+
+// `zarv GROUP from-json` with --force, writing files named NAME.dat.
+template <typename Document>
+void add_checked_from_json(CLI::App& group, Dispatch& dispatch, const char* help, const char* output_help,
+                           DocumentCheck<Document> check) {
+  auto force = std::make_shared<bool>(false);
+  auto* command = add_conversion_with(
+      group, dispatch, "from-json", help, output_help,
+      [force, check](std::span<const std::uint8_t> text) { return checked_from_json(text, *force, check); }, false,
+      ".dat");
+  command->add_flag("--force", *force, "Write the file even when the document is inconsistent");
+}
 
 }  // namespace zarv::cli
