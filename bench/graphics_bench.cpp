@@ -74,8 +74,9 @@ const Sample& sample(int form) {
 
 Image decode(int form, const Sample& s) {
   const bool format4 = form == C4towns || form == FmTownsU4;
-  auto image = format4 ? zarv::graphics::parse_format4(s.payload, false)
-                       : zarv::graphics::parse_format5(s.payload, false, is_eight_bit(form), false);
+  constexpr auto kLittle = zarv::codec::ByteOrder::Little;
+  auto image = format4 ? zarv::graphics::parse_format4(s.payload, kLittle)
+                       : zarv::graphics::parse_format5(s.payload, kLittle, is_eight_bit(form), false);
   if (!image) throw std::runtime_error(image.error().message());
   return std::move(*image);
 }

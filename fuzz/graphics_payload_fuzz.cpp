@@ -22,10 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t options = data[0];
   const Payload payload(data + 1, size - 1);
-  const bool big = (options & 0x01) != 0;
+  const auto order = (options & 0x01) != 0 ? zarv::codec::ByteOrder::Big : zarv::codec::ByteOrder::Little;
   const bool eight_bit = (options & 0x02) != 0;
   const bool trailing = (options & 0x04) != 0;
-  auto image = (options & 0x08) != 0 ? parse_format5(payload, big, eight_bit, trailing) : parse_format4(payload, big);
+  auto image =
+      (options & 0x08) != 0 ? parse_format5(payload, order, eight_bit, trailing) : parse_format4(payload, order);
   if (!image) {
     require(!image.error().message().empty(), "empty error message");
     return 0;

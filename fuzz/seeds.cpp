@@ -167,11 +167,12 @@ void graphics_seeds(Corpus& corpus) {
     forms.push_back({"lz77-mode3-" + o, big | kFormat5 | kEightBit, encode_lz77(eight, order, 3)});
   }
   for (const Form& form : forms) {
-    const bool big = (form.options & kBig) != 0;
+    using zarv::codec::ByteOrder;
+    const auto byte_order = (form.options & kBig) != 0 ? ByteOrder::Big : ByteOrder::Little;
     const bool trailing = (form.options & kTrailing) != 0;
     auto image = (form.options & kFormat5) != 0
-                     ? zarv::graphics::parse_format5(form.payload, big, (form.options & kEightBit) != 0, trailing)
-                     : zarv::graphics::parse_format4(form.payload, big);
+                     ? zarv::graphics::parse_format5(form.payload, byte_order, (form.options & kEightBit) != 0, trailing)
+                     : zarv::graphics::parse_format4(form.payload, byte_order);
     if (!image || image->width != four.width || image->height != four.height) {
       std::cerr << "zarv-fuzz-seeds: the " << form.name << " payload does not decode with its options\n";
       corpus.fail();

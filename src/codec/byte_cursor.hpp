@@ -9,7 +9,6 @@
 #include <tl/expected.hpp>
 
 #include "codec/byte_order.hpp"
-#include "codec/record_error.hpp"
 
 namespace zarv::codec {
 
@@ -53,8 +52,85 @@ void store(std::uint8_t* p, T value, ByteOrder order) {
   std::memcpy(p, &v, sizeof(T));
 }
 
+// A read that does not fit: `size` bytes at `offset` of an input of
+// `length` bytes. Each format turns it into its own error, worded as its
+// users know it.
+struct OutOfBounds {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  std::size_t length = 0;
+};
+
+// Bounds-checked view of bytes[offset, offset + size), written so that the
+// check itself cannot overflow.
+inline bool fits(std::size_t length, std::size_t offset, std::size_t size) {
+  return offset <= length && size <= length - offset;
+}
+
+// N bytes known to be present: the cursor hands these out only after its
+// check, and the offsets of their fields are checked at compile time, so a
+// fixed layout is read with no check per field and no way to read past it.
+template <std::size_t N>
+class FixedBytes {
+ public:
+  template <FieldInt T, std::size_t Offset>
+  T load(ByteOrder order) const {
+    static_assert(Offset + sizeof(T) <= N, "field outside the fixed layout");
+    return codec::load<T>(p_ + Offset, order);
+  }
+  template <std::size_t Offset>
+  std::uint8_t byte() const {
+    static_assert(Offset < N, "byte outside the fixed layout");
+    return p_[Offset];
+  }
+  std::span<const std::uint8_t, N> bytes() const { return std::span<const std::uint8_t, N>(p_, N); }
+
+ private:
+  template <std::size_t>
+  friend class FixedTable;
+  friend class ByteCursor;
+  explicit FixedBytes(const std::uint8_t* p) : p_(p) {}
+  const std::uint8_t* p_;
+};
+
+// `count` consecutive N-byte entries known to be present, walked in order.
+template <std::size_t N>
+class FixedTable {
+ public:
+  class Iterator {
+   public:
+    FixedBytes<N> operator*() const { return FixedBytes<N>(p_); }
+    Iterator& operator++() {
+      p_ += N;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    friend class FixedTable;
+    explicit Iterator(const std::uint8_t* p) : p_(p) {}
+    const std::uint8_t* p_;
+  };
+
+  std::size_t size() const { return count_; }
+  // Entry i, for i below size() (a binary search's probe).
+  FixedBytes<N> operator[](std::size_t i) const { return FixedBytes<N>(p_ + N * i); }
+  Iterator begin() const { return Iterator(p_); }
+  Iterator end() const { return Iterator(p_ + N * count_); }
+
+ private:
+  friend class ByteCursor;
+  FixedTable(const std::uint8_t* p, std::size_t count) : p_(p), count_(count) {}
+  const std::uint8_t* p_;
+  std::size_t count_;
+};
+
 // A read position over a borrowed byte slice. Every read checks the bounds
-// first and fails with the record codec's end-of-input error.
+// first and fails with OutOfBounds as a value, never reading past the
+// slice. Sequential reads start at the position and advance it only on
+// success; the `_at` reads and `range` take an offset into the slice and
+// leave the position alone. Offsets are those of the slice the cursor was
+// made over, so a sub-cursor reports offsets of its own range.
 class ByteCursor {
  public:
   explicit ByteCursor(std::span<const std::uint8_t> bytes, std::size_t position = 0)
@@ -66,23 +142,62 @@ class ByteCursor {
   const std::uint8_t* here() const { return bytes_.data() + pos_; }
   void skip_unchecked(std::size_t n) { pos_ += n; }
 
+  // The integer stored in `order` at the position.
   template <FieldInt T>
-  tl::expected<T, RecordError> read(ByteOrder order) {
-    if (remaining() < sizeof(T)) return tl::unexpected(RecordError::end_of_input());
+  tl::expected<T, OutOfBounds> read(ByteOrder order) {
+    if (remaining() < sizeof(T)) return tl::unexpected(miss(pos_, sizeof(T)));
     T v = load<T>(here(), order);
     pos_ += sizeof(T);
     return v;
   }
 
+  // The integer stored in `order` at `offset`.
+  template <FieldInt T>
+  tl::expected<T, OutOfBounds> read_at(std::size_t offset, ByteOrder order) const {
+    if (!fits(bytes_.size(), offset, sizeof(T))) return tl::unexpected(miss(offset, sizeof(T)));
+    return load<T>(bytes_.data() + offset, order);
+  }
+
+  // The view bytes[offset, offset + size).
+  tl::expected<std::span<const std::uint8_t>, OutOfBounds> range(std::size_t offset, std::size_t size) const {
+    if (!fits(bytes_.size(), offset, size)) return tl::unexpected(miss(offset, size));
+    return bytes_.subspan(offset, size);
+  }
+
+  // The next `size` bytes as a view.
+  tl::expected<std::span<const std::uint8_t>, OutOfBounds> take(std::size_t size) {
+    auto view = range(pos_, size);
+    if (view) pos_ += size;
+    return view;
+  }
+
+  // A cursor over bytes[offset, offset + size), at its start.
+  tl::expected<ByteCursor, OutOfBounds> sub(std::size_t offset, std::size_t size) const {
+    return range(offset, size).map([](std::span<const std::uint8_t> view) { return ByteCursor(view); });
+  }
+
+  // The N bytes at `offset` as a fixed layout.
+  template <std::size_t N>
+  tl::expected<FixedBytes<N>, OutOfBounds> fixed_at(std::size_t offset) const {
+    if (!fits(bytes_.size(), offset, N)) return tl::unexpected(miss(offset, N));
+    return FixedBytes<N>(bytes_.data() + offset);
+  }
+
+  // `count` entries of N bytes at `offset`. The check divides instead of
+  // multiplying, so a count read from a file cannot wrap it.
+  template <std::size_t N>
+  tl::expected<FixedTable<N>, OutOfBounds> table_at(std::size_t offset, std::size_t count) const {
+    static_assert(N > 0);
+    if (offset > bytes_.size() || count > (bytes_.size() - offset) / N)
+      return tl::unexpected(miss(offset, count > SIZE_MAX / N ? SIZE_MAX : N * count));
+    return FixedTable<N>(bytes_.data() + offset, count);
+  }
+
  private:
+  OutOfBounds miss(std::size_t offset, std::size_t size) const { return {offset, size, bytes_.size()}; }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_;
 };
-
-// Bounds-checked view of bytes[offset, offset + size), written so that the
-// check itself cannot overflow.
-inline bool fits(std::size_t length, std::size_t offset, std::size_t size) {
-  return offset <= length && size <= length - offset;
-}
 
 }  // namespace zarv::codec

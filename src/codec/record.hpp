@@ -6,6 +6,7 @@
 // in the struct's namespace. The one declaration drives the binary reader and
 // writer below (fields in declaration order, in a given byte order), the
 // backtrace frames of failed reads, and the JSON form (json/record_json.hpp).
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <boost/describe/class.hpp>
 #include <boost/describe/members.hpp>
@@ -118,7 +120,7 @@ template <class T>
 std::optional<RecordError> decode_checked(ByteCursor& cursor, T& out, ByteOrder order) {
   if constexpr (FieldInt<T>) {
     auto v = cursor.read<T>(order);
-    if (!v) return std::move(v.error());
+    if (!v) return RecordError::end_of_input();
     out = *v;
     return std::nullopt;
   } else if constexpr (is_std_array<T>::value) {
@@ -164,6 +166,26 @@ tl::expected<T, RecordError> read_record(ByteCursor& cursor, ByteOrder order) {
 template <FixedOrderRecord T>
 tl::expected<T, RecordError> read_record(ByteCursor& cursor) {
   return read_record<T>(cursor, zarv_record_byte_order(static_cast<const T*>(nullptr)));
+}
+
+// Reads `count` records at the cursor in `order`, advancing past them. The
+// count comes from the input, so the reservation is capped by the records
+// the remaining bytes can hold and never sized by the count alone.
+template <Record T>
+tl::expected<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count, ByteOrder order) {
+  std::vector<T> records;
+  records.reserve(std::min(count, cursor.remaining() / binary_size<T>()));
+  for (std::size_t k = 0; k < count; ++k) {
+    auto record = read_record<T>(cursor, order);
+    if (!record) return tl::unexpected(std::move(record.error()));
+    records.push_back(*record);
+  }
+  return records;
+}
+
+template <FixedOrderRecord T>
+tl::expected<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count) {
+  return read_record_list<T>(cursor, count, zarv_record_byte_order(static_cast<const T*>(nullptr)));
 }
 
 // Reads one record from the start of `bytes`.

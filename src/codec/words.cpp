@@ -13,9 +13,9 @@ void append_u16_words(ByteBuffer& out, std::span<const std::uint16_t> words, Byt
   out.commit(words.size() * 2);
 }
 
-ByteBuffer encode_u16_words(std::span<const std::uint16_t> words, bool big) {
+ByteBuffer encode_u16_words(std::span<const std::uint16_t> words, ByteOrder order) {
   ByteBuffer out;
-  append_u16_words(out, words, big ? ByteOrder::Big : ByteOrder::Little);
+  append_u16_words(out, words, order);
   return out;
 }
 

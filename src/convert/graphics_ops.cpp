@@ -34,17 +34,14 @@ std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& arch
     const auto* entry = archive.ent1().find(cls1, cls2, graphics::kKindImage, cls4);
     const auto payload = archive.item(entry->data);
     ImageRecordInfo info{cls1, cls2, cls4, entry->data};
-    constexpr std::size_t kHeaderSize = 4;
-    if (payload.size() >= kHeaderSize) {
-      const auto header = graphics::ImageHeader::read(payload.data(), archive.big_endian());
-      info.size = std::array<std::uint16_t, 2>{header.width(), header.height()};
-    }
-    info.payload = graphics::payload_form_name(payload, archive.big_endian(), archive.format_version(), eight_bit);
-    if (underlay_table) info.underlay = graphics::underlay_of_in(*underlay_table, archive.big_endian(), entry->data);
+    const auto header = graphics::ImageHeader::read(payload, archive.byte_order());
+    if (header) info.size = std::array<std::uint16_t, 2>{header->width(), header->height()};
+    info.payload = graphics::payload_form_name(payload, archive.byte_order(), archive.format_version(), eight_bit);
+    if (underlay_table) info.underlay = graphics::underlay_of_in(*underlay_table, archive.byte_order(), entry->data);
     // An image listed as its own underlay is drawn plain; any other overlay
     // is a 4-bit body drawn over its underlay, whatever the archive format.
     if (info.underlay == entry->data) info.underlay.reset();
-    if (info.underlay && payload.size() >= kHeaderSize) info.payload = "4-bit body";
+    if (info.underlay && header) info.payload = "4-bit body";
     records.push_back(info);
   }
   return records;

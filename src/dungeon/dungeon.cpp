@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "codec/byte_cursor.hpp"
 #include "codec/internal_fault.hpp"
+#include "codec/record.hpp"
 #include "codec/words.hpp"
 
 namespace zarv::dungeon {
@@ -14,8 +16,13 @@ std::size_t total_width(std::span<const Map> maps) {
   return w;
 }
 
-std::span<const std::uint8_t> section(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end) {
-  return bytes.subspan(start, end - start);
+// The next `size` bytes, or the section's error naming the end it would
+// have and the file's length.
+template <class Truncated>
+tl::expected<std::span<const std::uint8_t>, Error> next_section(codec::ByteCursor& cursor, std::size_t size) {
+  const std::size_t end = cursor.position() + size;
+  return cursor.take(size).map_error(
+      [end](const codec::OutOfBounds& miss) { return Error(Truncated{end, miss.length}); });
 }
 
 }  // namespace
@@ -33,43 +40,42 @@ tl::expected<Dungeon, Error> Dungeon::parse(std::span<const std::uint8_t> bytes,
   const std::size_t length = bytes.size();
   Dungeon d;
   d.byte_order = order;
-  auto header = FileHeader::parse(bytes, order);
+  codec::ByteCursor cursor(bytes);
+  auto header = codec::read_record<FileHeader>(cursor, order);
   if (!header) return tl::unexpected(Error(std::move(header.error())));
   d.header = *header;
 
   const std::size_t n = d.header.n_maps;
-  const std::size_t maps_end = FileHeader::kSize + Map::kSize * n;
-  if (length < maps_end) {
-    return tl::unexpected(Error(codec::RecordError::custom(fmt::format(
-        "Dungeon::parse: file too short for {} map records (need {} bytes, have {})", n, maps_end, length))));
+  if (cursor.remaining() / Map::kSize < n) {
+    return tl::unexpected(Error(codec::RecordError::custom(
+        fmt::format("Dungeon::parse: file too short for {} map records (need {} bytes, have {})", n,
+                    FileHeader::kSize + Map::kSize * n, length))));
   }
-  d.maps.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto map = Map::parse(bytes.subspan(FileHeader::kSize + Map::kSize * i, Map::kSize), order);
-    if (!map) return tl::unexpected(Error(std::move(map.error())));
-    d.maps.push_back(*map);
-  }
+  auto maps = codec::read_record_list<Map>(cursor, n, order);
+  if (!maps) return tl::unexpected(Error(std::move(maps.error())));
+  d.maps = std::move(*maps);
 
-  // Each section's end is checked against the file before it is read.
-  const std::size_t columns_end = maps_end + 2 * total_width(d.maps);
-  if (length < columns_end) return tl::unexpected(Error(ColumnsTruncated{columns_end, length}));
-  d.columns = codec::decode_u16_words(section(bytes, maps_end, columns_end), order);
+  // Each section is taken whole before it is read; a short one is reported
+  // with the end it would have.
+  auto columns = next_section<ColumnsTruncated>(cursor, 2 * total_width(d.maps));
+  if (!columns) return tl::unexpected(std::move(columns.error()));
+  d.columns = codec::decode_u16_words(*columns, order);
 
-  const std::size_t object_list_end = columns_end + 2 * std::size_t{d.header.obj_list_size};
-  if (length < object_list_end) return tl::unexpected(Error(ObjectListTruncated{object_list_end, length}));
-  d.object_list = codec::decode_u16_words(section(bytes, columns_end, object_list_end), order);
+  auto object_list = next_section<ObjectListTruncated>(cursor, 2 * std::size_t{d.header.obj_list_size});
+  if (!object_list) return tl::unexpected(std::move(object_list.error()));
+  d.object_list = codec::decode_u16_words(*object_list, order);
 
-  const std::size_t text_end = object_list_end + 2 * std::size_t{d.header.text_data_size};
-  if (length < text_end) return tl::unexpected(Error(TextTruncated{text_end, length}));
-  d.text_database = codec::decode_u16_words(section(bytes, object_list_end, text_end), order);
+  auto text = next_section<TextTruncated>(cursor, 2 * std::size_t{d.header.text_data_size});
+  if (!text) return tl::unexpected(std::move(text.error()));
+  d.text_database = codec::decode_u16_words(*text, order);
 
-  const std::size_t records_end = text_end + per_type_records_size(d.header);
-  if (length < records_end) return tl::unexpected(Error(RecordsTruncated{records_end, length}));
-  auto objects = ObjectTables::parse(section(bytes, text_end, records_end), d.header.n_records, order);
+  auto records = next_section<RecordsTruncated>(cursor, per_type_records_size(d.header));
+  if (!records) return tl::unexpected(std::move(records.error()));
+  auto objects = ObjectTables::parse(*records, d.header.n_records, order);
   if (!objects) return tl::unexpected(Error(std::move(objects.error())));
   d.objects = std::move(*objects);
 
-  const auto block = bytes.subspan(records_end);
+  const auto block = bytes.subspan(cursor.position());
   d.map_bodies.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t offset = d.maps[i].map_offset;

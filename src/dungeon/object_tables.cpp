@@ -8,13 +8,13 @@ tl::expected<ObjectTables, codec::RecordError> ObjectTables::parse(std::span<con
                                                                   const std::array<std::uint16_t, 16>& counts,
                                                                   ByteOrder order) {
   ObjectTables tables;
-  std::size_t position = 0;
+  codec::ByteCursor cursor(block);
   std::optional<codec::RecordError> failure;
   // The kinds are listed in type-number order, which is the block's order.
   boost::mp11::mp_for_each<ObjectKinds>([&](auto kind) {
     using Kind = decltype(kind);
     if (failure) return;
-    auto records = parse_vec<typename Kind::Record>(block, position, counts[Kind::type], order);
+    auto records = codec::read_record_list<typename Kind::Record>(cursor, counts[Kind::type], order);
     if (!records) {
       failure = std::move(records.error());
       return;

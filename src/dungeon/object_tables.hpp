@@ -146,23 +146,6 @@ inline constexpr std::array<unsigned, kObjectTypes> kRecordSizes = [] {
   return sizes;
 }();
 
-// Reads `count` records of one kind at `position`, advancing it.
-template <codec::Record T>
-tl::expected<std::vector<T>, codec::RecordError> parse_vec(std::span<const std::uint8_t> block, std::size_t& position,
-                                                           std::size_t count, ByteOrder order) {
-  codec::ByteCursor cursor(block, position);
-  std::vector<T> records;
-  // The count comes from the file: never reserve beyond what the block holds.
-  records.reserve(std::min(count, cursor.remaining() / codec::binary_size<T>()));
-  for (std::size_t k = 0; k < count; ++k) {
-    auto record = codec::read_record<T>(cursor, order);
-    if (!record) return tl::unexpected(std::move(record.error()));
-    records.push_back(*record);
-  }
-  position = cursor.position();
-  return records;
-}
-
 // Size of the per-type records block the header's counts describe.
 std::size_t per_type_records_size(const FileHeader& header);
 

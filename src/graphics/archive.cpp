@@ -15,8 +15,10 @@ constexpr std::size_t kSizeTableStart = 8;
 constexpr std::size_t header_size(std::size_t n) { return 2 * n + 6; }
 
 // offsets[k] for every item boundary, or the SizeMismatch that ends the parse.
-tl::expected<std::vector<std::size_t>, Error> item_offsets(std::span<const std::uint8_t> bytes, std::size_t n,
-                                                           std::uint32_t item0_size, codec::ByteOrder order) {
+tl::expected<std::vector<std::size_t>, Error> item_offsets(std::span<const std::uint8_t> bytes,
+                                                           codec::FixedTable<2> sizes, std::uint32_t item0_size,
+                                                           codec::ByteOrder order) {
+  const std::size_t n = sizes.size() + 1;
   std::vector<std::size_t> offsets;
   offsets.reserve(n + 1);
   offsets.push_back(header_size(n));
@@ -27,9 +29,8 @@ tl::expected<std::vector<std::size_t>, Error> item_offsets(std::span<const std::
     return true;
   };
   if (!add(item0_size)) return tl::unexpected(Error(SizeMismatch{kMax, bytes.size()}));
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto size = codec::load<std::uint16_t>(bytes.data() + kSizeTableStart + 2 * (k - 1), order);
-    if (!add(size)) return tl::unexpected(Error(SizeMismatch{kMax, bytes.size()}));
+  for (const auto size : sizes) {
+    if (!add(size.load<std::uint16_t, 0>(order))) return tl::unexpected(Error(SizeMismatch{kMax, bytes.size()}));
   }
   if (offsets.back() != bytes.size()) return tl::unexpected(Error(SizeMismatch{offsets.back(), bytes.size()}));
   return offsets;
@@ -45,16 +46,19 @@ tl::expected<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes)
   if (version != 4 && version != 5) return tl::unexpected(Error(UnsupportedVersion{version}));
   const std::size_t n = signature->entry_count;
   if (n == 0) return tl::unexpected(Error(SizeMismatch{8, length}));
-  if (length < kSizeTableStart) return tl::unexpected(Error(Truncated{kSizeTableStart, length}));
-  const auto item0_size = codec::load<std::uint32_t>(bytes.data() + 4, signature->byte_order);
-  if (length < header_size(n)) return tl::unexpected(Error(Truncated{header_size(n), length}));
-  if (length - header_size(n) < item0_size) {
-    return tl::unexpected(Error(Ent1Truncated{item0_size, length - header_size(n)}));
+  const codec::ByteCursor input(bytes);
+  auto item0_size = input.read_at<std::uint32_t>(4, signature->byte_order);
+  if (!item0_size) return tl::unexpected(Error(Truncated{kSizeTableStart, length}));
+  // Item 0's size is the one 32-bit entry; items 1 to n - 1 have 16 bits.
+  auto sizes = input.table_at<2>(kSizeTableStart, n - 1);
+  if (!sizes) return tl::unexpected(Error(Truncated{header_size(n), length}));
+  if (length - header_size(n) < *item0_size) {
+    return tl::unexpected(Error(Ent1Truncated{*item0_size, length - header_size(n)}));
   }
-  auto offsets = item_offsets(bytes, n, item0_size, signature->byte_order);
+  auto offsets = item_offsets(bytes, *sizes, *item0_size, signature->byte_order);
   if (!offsets) return tl::unexpected(std::move(offsets.error()));
 
-  auto ent1 = Ent1::parse(bytes.subspan((*offsets)[0], item0_size));
+  auto ent1 = Ent1::parse(bytes.subspan((*offsets)[0], *item0_size));
   if (!ent1) return tl::unexpected(std::move(ent1.error()));
 
   Archive archive;

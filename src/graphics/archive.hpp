@@ -52,7 +52,6 @@ class Archive {
   static tl::expected<Archive, Error> parse(std::span<const std::uint8_t> bytes);
 
   codec::ByteOrder byte_order() const { return byte_order_; }
-  bool big_endian() const { return byte_order_ == codec::ByteOrder::Big; }
   std::uint16_t signature() const { return signature_; }
   std::uint16_t format_version() const { return signature_ & 0x7FFF; }
   std::uint16_t entry_count() const { return entry_count_; }
@@ -82,7 +81,7 @@ class Archive {
   // underlay table names one. Each level lowers `depth`; at 0 nothing is
   // found, which also ends cycles in the table.
   tl::expected<std::optional<Image>, ImageError> compose_image_at_dbidx_inner(
-      std::size_t item, int depth, bool big_endian, bool trailing_palette,
+      std::size_t item, int depth, codec::ByteOrder order, bool trailing_palette,
       std::optional<std::span<const std::uint8_t>> underlay_table) const;
 
   // The first 1024-byte palette item in index order.
@@ -109,6 +108,7 @@ class Archive {
 
 // The underlay of an overlay item, by binary search over the table's sorted
 // 4-byte records (overlay item, underlay item); nothing when not listed.
-std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table, bool big_endian, std::uint16_t item);
+std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table, codec::ByteOrder order,
+                                            std::uint16_t item);
 
 }  // namespace zarv::graphics

@@ -18,8 +18,7 @@ using codec::RecordError;
 constexpr std::string_view kEnt1Raw = "Ent1Raw";
 constexpr codec::SourceLocation kEnt1RawLocation{__FILE__, __LINE__};
 
-constexpr std::uint8_t kMagic0 = 0x80;
-constexpr std::uint8_t kMagic1 = 0x01;
+constexpr std::uint16_t kMagic = 0x8001;  // big-endian, like the whole index
 
 // The one record shape the library reads: T1 I1 D1 S1 F1 G1 P2.
 constexpr std::array<TypeHeader, 7> kExpectedLayout{{
@@ -31,22 +30,17 @@ RecordError in_ent1_field(RecordError&& error, std::string_view field) {
 
 tl::expected<std::uint16_t, RecordError> read_count(ByteCursor& cursor, std::string_view field) {
   auto value = cursor.read<std::uint16_t>(ByteOrder::Big);
-  if (!value) return tl::unexpected(in_ent1_field(std::move(value.error()), field));
+  if (!value) return tl::unexpected(in_ent1_field(RecordError::end_of_input(), field));
   return *value;
 }
 
-// Reads `count` records into `out`. The reservation is capped by what the
-// bytes can hold, so a count from the input never sizes an allocation alone.
+// Reads `count` records into `out`.
 template <class T>
 std::optional<RecordError> read_records(ByteCursor& cursor, std::size_t count, std::vector<T>& out,
                                         std::string_view field) {
-  constexpr std::size_t size = codec::binary_size<T>();
-  out.reserve(std::min(count, cursor.remaining() / size));
-  for (std::size_t i = 0; i < count; ++i) {
-    auto record = codec::read_record<T>(cursor, ByteOrder::Big);
-    if (!record) return in_ent1_field(std::move(record.error()), field);
-    out.push_back(*record);
-  }
+  auto records = codec::read_record_list<T>(cursor, count, ByteOrder::Big);
+  if (!records) return in_ent1_field(std::move(records.error()), field);
+  out = std::move(*records);
   return std::nullopt;
 }
 
@@ -59,12 +53,12 @@ bool is_expected_layout(const std::vector<TypeHeader>& headers) {
 }  // namespace
 
 tl::expected<Ent1, Error> Ent1::parse(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 2) return tl::unexpected(Error(RecordError::end_of_input()));
-  if (bytes[0] != kMagic0 || bytes[1] != kMagic1) {
-    const auto found = static_cast<unsigned>(bytes[0] << 8 | bytes[1]);
-    return tl::unexpected(Error(RecordError::bad_magic(0, std::to_string(found))));
+  ByteCursor cursor(bytes);
+  auto magic = cursor.read<std::uint16_t>(ByteOrder::Big);
+  if (!magic) return tl::unexpected(Error(RecordError::end_of_input()));
+  if (*magic != kMagic) {
+    return tl::unexpected(Error(RecordError::bad_magic(0, std::to_string(*magic))));
   }
-  ByteCursor cursor(bytes, 2);
   Ent1 ent1;
   auto n_raw_entries = read_count(cursor, "n_raw_entries");
   if (!n_raw_entries) return tl::unexpected(Error(std::move(n_raw_entries.error())));

@@ -5,9 +5,11 @@
 namespace zarv::graphics {
 
 tl::expected<Signature, Error> read_signature(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4) return tl::unexpected(Error(Truncated{4, bytes.size()}));
-  const std::uint8_t b0 = bytes[0];
-  const std::uint8_t b1 = bytes[1];
+  constexpr std::size_t kSize = 4;
+  auto fields = codec::ByteCursor(bytes).fixed_at<kSize>(0);
+  if (!fields) return tl::unexpected(Error(Truncated{kSize, bytes.size()}));
+  const std::uint8_t b0 = fields->byte<0>();
+  const std::uint8_t b1 = fields->byte<1>();
   Signature signature;
   if ((b1 & 0x80) != 0) {
     signature.byte_order = codec::ByteOrder::Little;
@@ -16,8 +18,8 @@ tl::expected<Signature, Error> read_signature(std::span<const std::uint8_t> byte
   } else {
     return tl::unexpected(Error(BadSignature{static_cast<std::uint16_t>(b1 << 8 | b0)}));
   }
-  signature.word = codec::load<std::uint16_t>(bytes.data(), signature.byte_order);
-  signature.entry_count = codec::load<std::uint16_t>(bytes.data() + 2, signature.byte_order);
+  signature.word = fields->load<std::uint16_t, 0>(signature.byte_order);
+  signature.entry_count = fields->load<std::uint16_t, 2>(signature.byte_order);
   return signature;
 }
 

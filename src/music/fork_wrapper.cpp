@@ -1,5 +1,6 @@
 // Finding a resource fork inside its wrapper.
-#include "codec/byte_cursor.hpp"
+#include <algorithm>
+
 #include "music/check_range.hpp"
 #include "music/mac_rsrc.hpp"
 
@@ -13,20 +14,23 @@ constexpr std::size_t kAppleDoubleEntrySize = 12;
 constexpr std::uint32_t kAppleDoubleResourceForkId = 2;
 constexpr std::size_t kMacBinaryHeaderSize = 128;
 
-std::uint16_t u16be(const std::uint8_t* p) { return codec::load<std::uint16_t>(p, codec::ByteOrder::Big); }
-std::uint32_t u32be(const std::uint8_t* p) { return codec::load<std::uint32_t>(p, codec::ByteOrder::Big); }
+constexpr auto kBig = codec::ByteOrder::Big;
 
-tl::expected<UnwrappedFork, Error> unwrap_apple_double(std::span<const std::uint8_t> input) {
-  if (input.size() < kAppleDoubleHeaderSize) return tl::unexpected(Error(OutOfRange{"apple_double_header", 0, input.size()}));
-  const std::uint32_t version = u32be(input.data() + 4);
+using MacBinaryHeader = codec::FixedBytes<kMacBinaryHeaderSize>;
+
+tl::expected<UnwrappedFork, Error> unwrap_apple_double(codec::ByteCursor input) {
+  auto header = input.fixed_at<kAppleDoubleHeaderSize>(0).map_error(out_of_range("apple_double_header"));
+  if (!header) return tl::unexpected(std::move(header.error()));
+  const std::uint32_t version = header->load<std::uint32_t, 4>(kBig);
   if (version != kAppleDoubleVersion2) return tl::unexpected(Error(AppleDoubleVersion{version}));
-  const std::size_t count = u16be(input.data() + 24);
-  auto entries = check_range(input, kAppleDoubleHeaderSize, count * kAppleDoubleEntrySize, "apple_double_entries");
+  const std::size_t count = header->load<std::uint16_t, 24>(kBig);
+  auto entries = input.table_at<kAppleDoubleEntrySize>(kAppleDoubleHeaderSize, count)
+                     .map_error(out_of_range("apple_double_entries"));
   if (!entries) return tl::unexpected(std::move(entries.error()));
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* entry = entries->data() + i * kAppleDoubleEntrySize;
-    if (u32be(entry) != kAppleDoubleResourceForkId) continue;
-    auto fork = check_range(input, u32be(entry + 4), u32be(entry + 8), "apple_double_resource_fork");
+  for (const auto entry : *entries) {
+    if (entry.load<std::uint32_t, 0>(kBig) != kAppleDoubleResourceForkId) continue;
+    auto fork = input.range(entry.load<std::uint32_t, 4>(kBig), entry.load<std::uint32_t, 8>(kBig))
+                    .map_error(out_of_range("apple_double_resource_fork"));
     if (!fork) return tl::unexpected(std::move(fork.error()));
     return UnwrappedFork{ForkWrapper::AppleDouble, *fork};
   }
@@ -35,27 +39,30 @@ tl::expected<UnwrappedFork, Error> unwrap_apple_double(std::span<const std::uint
 
 // Byte 0 and byte 74 are zero, the name length is 1 to 63, and there is a
 // resource fork to find.
-bool is_mac_binary_with_fork(std::span<const std::uint8_t> input) {
-  if (input.size() < kMacBinaryHeaderSize) return false;
-  return input[0] == 0 && input[74] == 0 && input[1] >= 1 && input[1] <= 63 && u32be(input.data() + 87) != 0;
+bool is_mac_binary_with_fork(const MacBinaryHeader& header) {
+  const std::uint8_t name_length = header.byte<1>();
+  return header.byte<0>() == 0 && header.byte<74>() == 0 && name_length >= 1 && name_length <= 63 &&
+         header.load<std::uint32_t, 87>(kBig) != 0;
 }
 
-tl::expected<UnwrappedFork, Error> unwrap_mac_binary(std::span<const std::uint8_t> input) {
-  const std::uint64_t data_fork_length = u32be(input.data() + 83);
-  const std::uint32_t fork_length = u32be(input.data() + 87);
+tl::expected<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, const MacBinaryHeader& header) {
+  const std::uint64_t data_fork_length = header.load<std::uint32_t, 83>(kBig);
+  const std::uint32_t fork_length = header.load<std::uint32_t, 87>(kBig);
   // The data fork is padded to a whole number of 128-byte blocks.
   const std::uint64_t fork_start = kMacBinaryHeaderSize + (data_fork_length + 127) / 128 * 128;
-  if (fork_start > input.size() || fork_length > input.size() - fork_start)
-    return tl::unexpected(Error(MacBinaryForkTooLarge{fork_length, input.size()}));
-  return UnwrappedFork{ForkWrapper::MacBinary, input.subspan(fork_start, fork_length)};
+  auto fork = input.range(fork_start, fork_length);
+  if (!fork) return tl::unexpected(Error(MacBinaryForkTooLarge{fork_length, input.bytes().size()}));
+  return UnwrappedFork{ForkWrapper::MacBinary, *fork};
 }
 
 }  // namespace
 
 tl::expected<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input) {
-  if (input.size() >= 4 && std::equal(input.begin(), input.begin() + 4, kAppleDoubleMagic))
-    return unwrap_apple_double(input);
-  if (is_mac_binary_with_fork(input)) return unwrap_mac_binary(input);
+  const codec::ByteCursor cursor(input);
+  if (auto magic = cursor.fixed_at<4>(0); magic && std::ranges::equal(magic->bytes(), kAppleDoubleMagic))
+    return unwrap_apple_double(cursor);
+  if (auto header = cursor.fixed_at<kMacBinaryHeaderSize>(0); header && is_mac_binary_with_fork(*header))
+    return unwrap_mac_binary(cursor, *header);
   return UnwrappedFork{ForkWrapper::Raw, input};
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "codec/byte_cursor.hpp"
 #include "music/check_range.hpp"
 
 namespace zarv::music {
@@ -14,12 +13,7 @@ constexpr std::size_t kTypeEntrySize = 8;
 constexpr std::size_t kReferenceSize = 12;
 constexpr std::uint16_t kNoName = 0xFFFF;
 
-std::uint16_t u16be(const std::uint8_t* p) { return codec::load<std::uint16_t>(p, codec::ByteOrder::Big); }
-std::uint32_t u32be(const std::uint8_t* p) { return codec::load<std::uint32_t>(p, codec::ByteOrder::Big); }
-
-tl::unexpected<Error> out_of_range(std::string_view what, std::size_t offset, std::span<const std::uint8_t> fork) {
-  return tl::unexpected(Error(OutOfRange{what, offset, fork.size()}));
-}
+constexpr auto kBig = codec::ByteOrder::Big;
 
 struct TypeEntry {
   TypeCode code;
@@ -27,43 +21,42 @@ struct TypeEntry {
   std::size_t references_at;     // offset in the fork
 };
 
-TypeEntry type_entry(std::span<const std::uint8_t> fork, std::size_t type_list, std::size_t i) {
-  const std::uint8_t* p = fork.data() + type_list + 2 + kTypeEntrySize * i;
-  TypeEntry entry{};
-  std::copy_n(p, 4, entry.code.begin());
-  entry.count = std::size_t{u16be(p + 4)} + 1;
-  entry.references_at = type_list + u16be(p + 6);
-  return entry;
+TypeEntry type_entry(codec::FixedBytes<kTypeEntrySize> entry, std::size_t type_list) {
+  TypeEntry type{};
+  std::copy_n(entry.bytes().begin(), 4, type.code.begin());
+  type.count = std::size_t{entry.load<std::uint16_t, 4>(kBig)} + 1;
+  type.references_at = type_list + entry.load<std::uint16_t, 6>(kBig);
+  return type;
 }
 
 // Everything one reference needs besides its type.
 struct ForkLayout {
-  std::span<const std::uint8_t> fork;
+  codec::ByteCursor fork;
   std::size_t data_offset;
   std::size_t name_list;
 };
 
-tl::expected<Resource, Error> read_reference(const ForkLayout& layout, const std::uint8_t* reference,
+tl::expected<Resource, Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
                                              const TypeCode& type_code) {
-  const auto fork = layout.fork;
+  const auto& fork = layout.fork;
   Resource resource;
   resource.type_code = type_code;
-  resource.id = static_cast<std::int16_t>(u16be(reference));
-  const std::uint16_t name_offset = u16be(reference + 2);
-  const std::uint32_t payload_offset = u32be(reference + 4) & 0xFFFFFF;
+  resource.id = reference.load<std::int16_t, 0>(kBig);
+  const std::uint16_t name_offset = reference.load<std::uint16_t, 2>(kBig);
+  const std::uint32_t payload_offset = reference.load<std::uint32_t, 4>(kBig) & 0xFFFFFF;
 
   const std::size_t length_at = layout.data_offset + payload_offset;
-  if (!codec::fits(fork.size(), length_at, 4)) return out_of_range("resource_payload_length", length_at, fork);
-  const std::uint32_t payload_length = u32be(fork.data() + length_at);
-  if (!codec::fits(fork.size(), length_at + 4, payload_length))
-    return out_of_range("resource_payload", length_at + 4, fork);
-  resource.data = fork.subspan(length_at + 4, payload_length);
+  auto payload_length = fork.read_at<std::uint32_t>(length_at, kBig).map_error(out_of_range("resource_payload_length"));
+  if (!payload_length) return tl::unexpected(std::move(payload_length.error()));
+  auto payload = fork.range(length_at + 4, *payload_length).map_error(out_of_range("resource_payload"));
+  if (!payload) return tl::unexpected(std::move(payload.error()));
+  resource.data = *payload;
 
   if (name_offset != kNoName) {
     const std::size_t name_at = layout.name_list + name_offset;
-    auto length = check_range(fork, name_at, 1, "name_length");
+    auto length = fork.read_at<std::uint8_t>(name_at, kBig).map_error(out_of_range("name_length"));
     if (!length) return tl::unexpected(std::move(length.error()));
-    auto name = check_range(fork, name_at + 1, length->front(), "name_bytes");
+    auto name = fork.range(name_at + 1, *length).map_error(out_of_range("name_bytes"));
     if (!name) return tl::unexpected(std::move(name.error()));
     resource.name = *name;
   }
@@ -72,37 +65,44 @@ tl::expected<Resource, Error> read_reference(const ForkLayout& layout, const std
 
 }  // namespace
 
-tl::expected<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8_t> fork) {
-  const std::size_t len = fork.size();
-  if (len < kForkHeaderSize) return tl::unexpected(Error(Truncated{kForkHeaderSize, len}));
-  const std::size_t data_offset = u32be(fork.data());
-  const std::size_t map = u32be(fork.data() + 4);
-  if (data_offset >= len) return out_of_range("data_offset", data_offset, fork);
-  if (map + kMapMinimumSize > len) return out_of_range("resource_map", map, fork);
+tl::expected<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8_t> bytes) {
+  const codec::ByteCursor fork(bytes);
+  const std::size_t len = bytes.size();
+  auto header = fork.fixed_at<kForkHeaderSize>(0);
+  if (!header) return tl::unexpected(Error(Truncated{kForkHeaderSize, len}));
+  const std::size_t data_offset = header->load<std::uint32_t, 0>(kBig);
+  const std::size_t map_at = header->load<std::uint32_t, 4>(kBig);
+  if (data_offset >= len) return tl::unexpected(Error(OutOfRange{"data_offset", data_offset, len}));
+  auto map = fork.fixed_at<kMapMinimumSize>(map_at).map_error(out_of_range("resource_map"));
+  if (!map) return tl::unexpected(std::move(map.error()));
 
-  const std::size_t type_list = map + u16be(fork.data() + map + 24);
-  const std::size_t name_list = map + u16be(fork.data() + map + 26);
-  if (type_list + 2 > len) return out_of_range("type_list_count", type_list, fork);
-  const std::uint16_t stored_types = u16be(fork.data() + type_list);
-  const std::size_t type_count = stored_types == 0xFFFF ? 0 : std::size_t{stored_types} + 1;
-  if (type_list + 2 + kTypeEntrySize * type_count > len) return out_of_range("type_list", type_list, fork);
+  const std::size_t type_list = map_at + map->load<std::uint16_t, 24>(kBig);
+  const std::size_t name_list = map_at + map->load<std::uint16_t, 26>(kBig);
+  auto stored_types = fork.read_at<std::uint16_t>(type_list, kBig).map_error(out_of_range("type_list_count"));
+  if (!stored_types) return tl::unexpected(std::move(stored_types.error()));
+  const std::size_t type_count = *stored_types == 0xFFFF ? 0 : std::size_t{*stored_types} + 1;
+  auto types =
+      fork.table_at<kTypeEntrySize>(type_list + 2, type_count).map_error(out_of_range_at("type_list", type_list));
+  if (!types) return tl::unexpected(std::move(types.error()));
 
   // Every reference takes 12 bytes of the fork, so a total above len / 12
   // cannot be true; refusing it first keeps a false count from reserving
   // more than the fork can describe.
   std::size_t total = 0;
-  for (std::size_t i = 0; i < type_count; ++i) total += type_entry(fork, type_list, i).count;
-  if (total > len / kReferenceSize) return out_of_range("reference_list_entries", total * kReferenceSize, fork);
+  for (const auto entry : *types) total += type_entry(entry, type_list).count;
+  if (total > len / kReferenceSize)
+    return tl::unexpected(Error(OutOfRange{"reference_list_entries", total * kReferenceSize, len}));
 
   ResourceFork result;
   result.resources.reserve(total);
   const ForkLayout layout{fork, data_offset, name_list};
-  for (std::size_t i = 0; i < type_count; ++i) {
-    const TypeEntry type = type_entry(fork, type_list, i);
-    auto references = check_range(fork, type.references_at, kReferenceSize * type.count, "reference_list_entries");
+  for (const auto entry : *types) {
+    const TypeEntry type = type_entry(entry, type_list);
+    auto references = fork.table_at<kReferenceSize>(type.references_at, type.count)
+                          .map_error(out_of_range("reference_list_entries"));
     if (!references) return tl::unexpected(std::move(references.error()));
-    for (std::size_t k = 0; k < type.count; ++k) {
-      auto resource = read_reference(layout, references->data() + kReferenceSize * k, type.code);
+    for (const auto reference : *references) {
+      auto resource = read_reference(layout, reference, type.code);
       if (!resource) return tl::unexpected(std::move(resource.error()));
       result.resources.push_back(*resource);
     }

@@ -33,17 +33,15 @@ constexpr std::array<std::uint16_t, 37> kPeriods = {
     0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
     302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
-// A read of `size` bytes at `offset` that does not fit: the first byte it
-// touches past the end is the end itself, or the offset when the read
-// starts beyond it.
-Error truncated_at(std::size_t offset, std::size_t length) {
-  return Truncated{std::max(offset, length) + 1, length};
+// A read that does not fit: the first byte it touches past the end is the
+// end itself, or the offset when the read starts beyond it.
+Error truncated(const codec::OutOfBounds& miss) {
+  return Truncated{std::max(miss.offset, miss.length) + 1, miss.length};
 }
 
 template <codec::FieldInt T>
 tl::expected<T, Error> be_at(Bytes bytes, std::size_t offset) {
-  if (!codec::fits(bytes.size(), offset, sizeof(T))) return tl::unexpected(truncated_at(offset, bytes.size()));
-  return codec::load<T>(bytes.data() + offset, codec::ByteOrder::Big);
+  return codec::ByteCursor(bytes).read_at<T>(offset, codec::ByteOrder::Big).map_error(truncated);
 }
 
 // Reads the header fields in file order (byte 12 is never read), so a
@@ -86,9 +84,10 @@ tl::expected<void, Error> check_sample_addresses(const p41::Sample& s, std::size
 }
 
 using Cell = std::array<std::uint8_t, 4>;
+using Note = std::span<const std::uint8_t, 4>;
 
 // One packed note as its ProTracker cell (an empty note gives four zeros).
-Cell decode_note(const std::uint8_t* note) {
+Cell decode_note(Note note) {
   const std::uint8_t b0 = note[0] & 0x7F;
   if (b0 >= kFirstEmptyNote) return {};
   std::uint8_t command = note[1];
@@ -105,7 +104,7 @@ Cell decode_note(const std::uint8_t* note) {
 
 // Writes one packed note at `row` of a channel and returns the next row to
 // write, after the empty or repeated rows its fourth byte asks for.
-std::size_t place_note(p41::Pattern& pattern, std::size_t channel, std::size_t row, const std::uint8_t* note) {
+std::size_t place_note(p41::Pattern& pattern, std::size_t channel, std::size_t row, Note note) {
   const Cell cell = decode_note(note);
   const auto cell_at = [&](std::size_t r) { return pattern.data() + (r * p41::kChannels + channel) * 4; };
   std::memcpy(cell_at(row), cell.data(), cell.size());
@@ -119,11 +118,13 @@ std::size_t place_note(p41::Pattern& pattern, std::size_t channel, std::size_t r
 // Decodes one channel of one position into the pattern.
 tl::expected<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, std::size_t start,
                                          p41::Pattern& pattern, std::size_t channel) {
+  const codec::ByteCursor input(bytes);
   std::size_t position = start;
   std::size_t row = 0;
   while (row < p41::kRows) {
-    if (!codec::fits(bytes.size(), position, 4)) return tl::unexpected(truncated_at(position, bytes.size()));
-    const std::uint8_t* note = bytes.data() + position;
+    auto packed = input.fixed_at<4>(position);
+    if (!packed) return tl::unexpected(truncated(packed.error()));
+    const Note note = packed->bytes();
     if (note[0] != kCopyCommand) {
       row = place_note(pattern, channel, row, note);
       position += 4;
@@ -135,9 +136,9 @@ tl::expected<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, st
     const std::size_t source = track_data + (static_cast<std::size_t>(note[2]) << 8 | note[3]);
     for (std::size_t i = 0; i < count; ++i) {
       if (row >= p41::kRows) return {};
-      const std::size_t at = source + 4 * i;
-      if (!codec::fits(bytes.size(), at, 4)) return tl::unexpected(truncated_at(at, bytes.size()));
-      row = place_note(pattern, channel, row, bytes.data() + at);
+      auto copied = input.fixed_at<4>(source + 4 * i);
+      if (!copied) return tl::unexpected(truncated(copied.error()));
+      row = place_note(pattern, channel, row, copied->bytes());
     }
     position += 4;
   }

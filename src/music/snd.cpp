@@ -1,6 +1,5 @@
 #include "music/snd.hpp"
 
-#include "codec/byte_cursor.hpp"
 #include "music/check_range.hpp"
 #include "music/wav.hpp"
 
@@ -17,14 +16,13 @@ constexpr std::uint16_t kSoundCmdWithOffset = 0x8050;
 constexpr std::uint16_t kBufferCmdWithOffset = 0x8051;
 constexpr std::uint8_t kStandardHeader = 0x00;
 
-std::uint16_t u16be(const std::uint8_t* p) { return codec::load<std::uint16_t>(p, codec::ByteOrder::Big); }
-std::uint32_t u32be(const std::uint8_t* p) { return codec::load<std::uint32_t>(p, codec::ByteOrder::Big); }
+constexpr auto kBig = codec::ByteOrder::Big;
 
 // The sound header offset of the first command that locates the samples.
-tl::expected<std::size_t, Error> sound_header_offset(std::span<const std::uint8_t> commands) {
-  for (std::size_t at = 0; at < commands.size(); at += kCommandSize) {
-    const std::uint16_t command = u16be(commands.data() + at);
-    if (command == kSoundCmdWithOffset || command == kBufferCmdWithOffset) return u32be(commands.data() + at + 4);
+tl::expected<std::size_t, Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {
+  for (const auto command : commands) {
+    const std::uint16_t code = command.load<std::uint16_t, 0>(kBig);
+    if (code == kSoundCmdWithOffset || code == kBufferCmdWithOffset) return command.load<std::uint32_t, 4>(kBig);
   }
   return tl::unexpected(Error(SndNoSoundCommand{}));
 }
@@ -37,22 +35,25 @@ std::uint32_t rate_from_fixed(std::uint32_t fixed) {
 }
 
 tl::expected<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
-  if (resource.size() < kSndHeaderSize) return tl::unexpected(Error(Truncated{kSndHeaderSize, resource.size()}));
-  const std::uint16_t format = u16be(resource.data());
+  const codec::ByteCursor input(resource);
+  auto snd_header = input.fixed_at<kSndHeaderSize>(0);
+  if (!snd_header) return tl::unexpected(Error(Truncated{kSndHeaderSize, resource.size()}));
+  const std::uint16_t format = snd_header->load<std::uint16_t, 0>(kBig);
   if (format != kFormat2) return tl::unexpected(Error(SndFormat{format}));
-  const std::size_t command_count = u16be(resource.data() + 4);
-  auto commands = check_range(resource, kSndHeaderSize, kCommandSize * command_count, "command_block");
+  const std::size_t command_count = snd_header->load<std::uint16_t, 4>(kBig);
+  auto commands = input.table_at<kCommandSize>(kSndHeaderSize, command_count).map_error(out_of_range("command_block"));
   if (!commands) return tl::unexpected(std::move(commands.error()));
 
   auto header_at = sound_header_offset(*commands);
   if (!header_at) return tl::unexpected(std::move(header_at.error()));
-  auto header = check_range(resource, *header_at, kSoundHeaderSize, "sound_header");
+  auto header = input.fixed_at<kSoundHeaderSize>(*header_at).map_error(out_of_range("sound_header"));
   if (!header) return tl::unexpected(std::move(header.error()));
-  const std::uint8_t encoding = (*header)[20];
+  const std::uint8_t encoding = header->byte<20>();
   if (encoding != kStandardHeader) return tl::unexpected(Error(SndEncoding{encoding}));
-  auto samples = check_range(resource, *header_at + kSoundHeaderSize, u32be(header->data() + 4), "sample_data");
+  auto samples = input.range(*header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig))
+                     .map_error(out_of_range("sample_data"));
   if (!samples) return tl::unexpected(std::move(samples.error()));
-  return Snd{*samples, rate_from_fixed(u32be(header->data() + 8))};
+  return Snd{*samples, rate_from_fixed(header->load<std::uint32_t, 8>(kBig))};
 }
 
 codec::ByteBuffer Snd::to_wav() const { return pcm8_mono_to_wav(sample_rate, samples); }

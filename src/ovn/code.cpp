@@ -105,11 +105,10 @@ bool has_compressed_magic(std::span<const std::uint8_t> payload) {
 }  // namespace
 
 tl::expected<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload) {
-  if (payload.size() < kNibbleStreamOffset) {
-    return tl::unexpected(Error(PayloadTooShort{kNibbleStreamOffset, payload.size()}));
-  }
+  auto header = codec::ByteCursor(payload).fixed_at<kNibbleStreamOffset>(0);
+  if (!header) return tl::unexpected(Error(PayloadTooShort{kNibbleStreamOffset, payload.size()}));
   if (!has_compressed_magic(payload)) return tl::unexpected(Error(BadMagic{}));
-  const std::uint32_t n_words = codec::load<std::uint32_t>(payload.data() + 4, codec::ByteOrder::Big);
+  const std::uint32_t n_words = header->load<std::uint32_t, 4>(codec::ByteOrder::Big);
   const auto stream = payload.subspan(kNibbleStreamOffset);
   // Every code takes at least two nibbles: a count the stream cannot hold is
   // refused before the output is allocated.
@@ -118,7 +117,7 @@ tl::expected<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const 
   const std::size_t out_len = 2 * std::size_t{n_words};
   codec::ByteBuffer out;
   out.reserve(out_len);
-  NibbleDecoder decoder(stream, payload.data() + 8);
+  NibbleDecoder decoder(stream, header->bytes().subspan<8>().data());
   if (!decoder.decode(out.prepare(out_len), n_words)) return tl::unexpected(Error(NibbleStreamEnded{}));
   out.commit(out_len);
   return out;

@@ -13,20 +13,6 @@ bool starts_with_magic(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= kMagic.size() && std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) == 0;
 }
 
-// Reads n hunk headers. The table has no frame of its own: a short table
-// fails with the frame of the HunkHeader field that ran out.
-tl::expected<std::vector<HunkHeader>, codec::RecordError> read_hunk_table(codec::ByteCursor& cursor, std::size_t n) {
-  std::vector<HunkHeader> hunks;
-  // A count from the file is only trusted as far as the bytes go.
-  hunks.reserve(std::min(n, cursor.remaining() / HunkHeader::kSize + 1));
-  for (std::size_t i = 0; i < n; ++i) {
-    auto hunk = codec::read_record<HunkHeader>(cursor);
-    if (!hunk) return tl::unexpected(std::move(hunk.error()));
-    hunks.push_back(*hunk);
-  }
-  return hunks;
-}
-
 // Appends a record in the byte order its declaration fixes.
 template <codec::FixedOrderRecord T>
 void append_record(codec::ByteBuffer& out, const T& record) {
@@ -40,7 +26,9 @@ tl::expected<Ovn, Error> Ovn::parse(std::span<const std::uint8_t> bytes) {
   codec::ByteCursor cursor(bytes, kMagic.size());
   auto header = codec::read_record<CommonHeader>(cursor);
   if (!header) return tl::unexpected(Error(std::move(header.error())));
-  auto hunks = read_hunk_table(cursor, header->n_hunks);
+  // The table has no frame of its own: a short table fails with the frame
+  // of the HunkHeader field that ran out.
+  auto hunks = codec::read_record_list<HunkHeader>(cursor, header->n_hunks);
   if (!hunks) return tl::unexpected(Error(std::move(hunks.error())));
 
   Ovn ovn;
@@ -50,10 +38,13 @@ tl::expected<Ovn, Error> Ovn::parse(std::span<const std::uint8_t> bytes) {
   ovn.payloads_.reserve(ovn.hunks_.size());
   for (std::size_t i = 0; i < ovn.hunks_.size(); ++i) {
     const HunkHeader& hunk = ovn.hunks_[i];
-    const std::uint64_t start = hunk.file_off;
-    const std::uint64_t end = start + hunk.size;  // both are 32-bit: no overflow in 64 bits
-    if (end > bytes.size()) return tl::unexpected(Error(HunkOutOfBounds{i, start, end, bytes.size()}));
-    ovn.payloads_.push_back(bytes.subspan(hunk.file_off, hunk.size));
+    auto payload = cursor.range(hunk.file_off, hunk.size);
+    if (!payload) {
+      const std::uint64_t start = hunk.file_off;
+      const std::uint64_t end = start + hunk.size;  // both are 32-bit: no overflow in 64 bits
+      return tl::unexpected(Error(HunkOutOfBounds{i, start, end, bytes.size()}));
+    }
+    ovn.payloads_.push_back(*payload);
   }
   return ovn;
 }
@@ -85,8 +76,9 @@ tl::expected<Bss, Error> Ovn::bss() const {
   const auto index = first_hunk(kBssHunk);
   if (!index) return tl::unexpected(Error(NoHunk{kBssHunk}));
   const auto payload = payloads_[*index];
-  if (payload.size() < Bss::kMinSize) return tl::unexpected(Error(PayloadTooShort{Bss::kMinSize, payload.size()}));
-  return Bss(payload);
+  auto fields = codec::ByteCursor(payload).fixed_at<Bss::kMinSize>(0);
+  if (!fields) return tl::unexpected(Error(PayloadTooShort{Bss::kMinSize, payload.size()}));
+  return Bss(payload, *fields);
 }
 
 }  // namespace zarv::ovn

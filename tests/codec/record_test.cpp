@@ -128,9 +128,9 @@ TEST(RecordRead, ShortInputNamesTheFieldThatRanOutInnermostFirst) {
 
 TEST(Words, EncodeInEitherOrder) {
   const std::vector<std::uint16_t> words = {0x1234, 0xABCD};
-  EXPECT_EQ(encode_u16_words(words, false), ByteBuffer(v({0x34, 0x12, 0xCD, 0xAB})));
-  EXPECT_EQ(encode_u16_words(words, true), ByteBuffer(v({0x12, 0x34, 0xAB, 0xCD})));
-  EXPECT_TRUE(encode_u16_words({}, true).empty());
+  EXPECT_EQ(encode_u16_words(words, ByteOrder::Little), ByteBuffer(v({0x34, 0x12, 0xCD, 0xAB})));
+  EXPECT_EQ(encode_u16_words(words, ByteOrder::Big), ByteBuffer(v({0x12, 0x34, 0xAB, 0xCD})));
+  EXPECT_TRUE(encode_u16_words({}, ByteOrder::Big).empty());
   auto bytes = v({0x34, 0x12, 0xCD});
   EXPECT_EQ(decode_u16_words(bytes, ByteOrder::Little), std::vector<std::uint16_t>{0x1234});
   EXPECT_EQ(decode_u16_words(bytes, ByteOrder::Big), std::vector<std::uint16_t>{0x3412});

@@ -5,12 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "codec/byte_order.hpp"
+
 namespace zarv::graphics::testing {
 
 using ByteVector = std::vector<std::uint8_t>;
+using codec::ByteOrder;
 
-inline void put16(ByteVector& out, std::uint16_t v, bool big) {
-  if (big) {
+inline void put16(ByteVector& out, std::uint16_t v, ByteOrder order) {
+  if (order == ByteOrder::Big) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
   } else {
@@ -19,9 +22,9 @@ inline void put16(ByteVector& out, std::uint16_t v, bool big) {
   }
 }
 
-inline void put32(ByteVector& out, std::uint32_t v, bool big) {
-  put16(out, static_cast<std::uint16_t>(big ? v >> 16 : v), big);
-  put16(out, static_cast<std::uint16_t>(big ? v : v >> 16), big);
+inline void put32(ByteVector& out, std::uint32_t v, ByteOrder order) {
+  put16(out, static_cast<std::uint16_t>(order == ByteOrder::Big ? v >> 16 : v), order);
+  put16(out, static_cast<std::uint16_t>(order == ByteOrder::Big ? v : v >> 16), order);
 }
 
 struct TestEntry {
@@ -30,7 +33,7 @@ struct TestEntry {
 };
 
 struct ArchiveBuilder {
-  bool big = false;
+  ByteOrder order = ByteOrder::Little;
   std::uint16_t version = 5;
   std::vector<ByteVector> items;  // items 1 to n - 1
   std::vector<TestEntry> entries;
@@ -56,15 +59,15 @@ struct ArchiveBuilder {
 
   ByteVector index() const {
     ByteVector out{0x80, 0x01};
-    put16(out, static_cast<std::uint16_t>(entries.size()), true);
-    put16(out, static_cast<std::uint16_t>(type_headers.size()), true);
+    put16(out, static_cast<std::uint16_t>(entries.size()), ByteOrder::Big);
+    put16(out, static_cast<std::uint16_t>(type_headers.size()), ByteOrder::Big);
     for (auto [letter, width] : type_headers) {
       out.push_back(letter);
       out.push_back(width);
     }
     for (const auto& e : entries) {
       out.insert(out.end(), {e.cls1, e.cls2, e.cls3, e.cls4, 0, 0});
-      put16(out, e.data, true);
+      put16(out, e.data, ByteOrder::Big);
     }
     return out;
   }
@@ -72,10 +75,10 @@ struct ArchiveBuilder {
   ByteVector bytes() const {
     const ByteVector ent1 = index();
     ByteVector out;
-    put16(out, static_cast<std::uint16_t>(0x8000 | version), big);
-    put16(out, static_cast<std::uint16_t>(items.size() + 1), big);
-    put32(out, static_cast<std::uint32_t>(ent1.size()), big);
-    for (const auto& item : items) put16(out, static_cast<std::uint16_t>(item.size()), big);
+    put16(out, static_cast<std::uint16_t>(0x8000 | version), order);
+    put16(out, static_cast<std::uint16_t>(items.size() + 1), order);
+    put32(out, static_cast<std::uint32_t>(ent1.size()), order);
+    for (const auto& item : items) put16(out, static_cast<std::uint16_t>(item.size()), order);
     out.insert(out.end(), ent1.begin(), ent1.end());
     for (const auto& item : items) out.insert(out.end(), item.begin(), item.end());
     return out;
@@ -84,11 +87,11 @@ struct ArchiveBuilder {
 
 // A payload header: two words in the archive's order, each a 10-bit size
 // below a 6-bit mark (Y-mark given as its top six bits, e.g. 0x8000).
-inline ByteVector payload_header(std::uint16_t width, std::uint16_t height, bool big = false,
+inline ByteVector payload_header(std::uint16_t width, std::uint16_t height, ByteOrder order = ByteOrder::Little,
                                  std::uint16_t y_mark_bits = 0) {
   ByteVector out;
-  put16(out, width, big);
-  put16(out, static_cast<std::uint16_t>(height | y_mark_bits), big);
+  put16(out, width, order);
+  put16(out, static_cast<std::uint16_t>(height | y_mark_bits), order);
   return out;
 }
 

@@ -10,6 +10,7 @@ namespace zarv::graphics {
 namespace {
 
 using testing::ArchiveBuilder;
+using testing::ByteOrder;
 using testing::ByteVector;
 
 std::string parse_error(const ByteVector& bytes) {
@@ -54,9 +55,9 @@ TEST(ArchiveParse, HeaderErrors) {
 }
 
 TEST(ArchiveParse, ReadsBothByteOrdersWithABigEndianIndex) {
-  for (bool big : {false, true}) {
+  for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
     ArchiveBuilder b;
-    b.big = big;
+    b.order = order;
     b.version = 4;
     b.entry(1, 2, 1, 3, b.add_item({0xAA, 0xBB, 0xCC}));
     b.add_item({});  // an empty item is allowed
@@ -64,7 +65,7 @@ TEST(ArchiveParse, ReadsBothByteOrdersWithABigEndianIndex) {
     const ByteVector bytes = b.bytes();
     auto archive = Archive::parse(bytes);
     ASSERT_TRUE(archive) << archive.error().message();
-    EXPECT_EQ(archive->big_endian(), big);
+    EXPECT_EQ(archive->byte_order(), order);
     EXPECT_EQ(archive->signature(), 0x8004);
     EXPECT_EQ(archive->format_version(), 4);
     EXPECT_EQ(archive->entry_count(), 3);
@@ -82,14 +83,14 @@ TEST(ArchiveParse, ReadsBothByteOrdersWithABigEndianIndex) {
 // thing at a time. Inputs are whole archives whose item 0 is `index`.
 std::string index_error(const ByteVector& index) {
   ByteVector bytes{0x05, 0x80, 0x01, 0x00};
-  testing::put32(bytes, static_cast<std::uint32_t>(index.size()), false);
+  testing::put32(bytes, static_cast<std::uint32_t>(index.size()), ByteOrder::Little);
   bytes.insert(bytes.end(), index.begin(), index.end());
   return parse_error(bytes);
 }
 
 std::vector<std::string> frame_messages(const ByteVector& index) {
   ByteVector bytes{0x05, 0x80, 0x01, 0x00};
-  testing::put32(bytes, static_cast<std::uint32_t>(index.size()), false);
+  testing::put32(bytes, static_cast<std::uint32_t>(index.size()), ByteOrder::Little);
   bytes.insert(bytes.end(), index.begin(), index.end());
   auto archive = Archive::parse(bytes);
   std::vector<std::string> out;

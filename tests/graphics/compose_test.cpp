@@ -10,6 +10,7 @@ namespace zarv::graphics {
 namespace {
 
 using testing::ArchiveBuilder;
+using testing::ByteOrder;
 using testing::ByteVector;
 using testing::concat;
 using testing::nibbles;
@@ -17,20 +18,20 @@ using testing::payload_header;
 
 ByteVector pixels_of(const Image& image) { return ByteVector(image.pixels.begin(), image.pixels.end()); }
 
-ByteVector underlay_table(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> records, bool big) {
+ByteVector underlay_table(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> records, ByteOrder order) {
   ByteVector out;
   for (auto [overlay, base] : records) {
-    testing::put16(out, overlay, big);
-    testing::put16(out, base, big);
+    testing::put16(out, overlay, order);
+    testing::put16(out, base, order);
   }
   return out;
 }
 
 // A 3 x 2 base (pixels 1..6) and an overlay whose code-5 run shows three
 // base pixels.
-ByteVector base_payload(bool big) { return concat(payload_header(3, 2, big), nibbles("123456 0 1 2 3 4 5")); }
-ByteVector overlay_payload(bool big, std::uint16_t w = 3, std::uint16_t h = 2) {
-  return concat(payload_header(w, h, big), nibbles("12345 1 D1 F9 0"));
+ByteVector base_payload(ByteOrder order) { return concat(payload_header(3, 2, order), nibbles("123456 0 1 2 3 4 5")); }
+ByteVector overlay_payload(ByteOrder order, std::uint16_t w = 3, std::uint16_t h = 2) {
+  return concat(payload_header(w, h, order), nibbles("12345 1 D1 F9 0"));
 }
 
 struct Decoded {
@@ -63,20 +64,20 @@ Decoded decode(const ByteVector& bytes, std::uint8_t c1, std::uint8_t c2, std::u
 
 TEST(Compose, OverlayShowsItsBaseInBothFormatsAndOrders) {
   for (std::uint16_t version : {4, 5}) {
-    for (bool big : {false, true}) {
+    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
       ArchiveBuilder b;
-      b.big = big;
+      b.order = order;
       b.version = version;
       // Format 4 bases are C4towns: a literal run of 6 (1..6).
-      const auto base = version == 4 ? b.add_item(concat(payload_header(3, 2, big), nibbles("D0 0005 123456")))
-                                     : b.add_item(base_payload(big));
-      const auto overlay = b.add_item(overlay_payload(big));
+      const auto base = version == 4 ? b.add_item(concat(payload_header(3, 2, order), nibbles("D0 0005 123456")))
+                                     : b.add_item(base_payload(order));
+      const auto overlay = b.add_item(overlay_payload(order));
       b.entry(2, 0, 1, 0, overlay);
-      b.entry(0, 0, 8, 0, b.add_item(underlay_table({{overlay, base}}, big)));
+      b.entry(0, 0, 8, 0, b.add_item(underlay_table({{overlay, base}}, order)));
       b.palette(2, 0, 0, testing::ramp_palette(16));
       auto d = decode(b.bytes(), 2, 0, 0);
-      ASSERT_TRUE(d.found) << version << big << d.error;
-      EXPECT_EQ(d.pixels, (ByteVector{2, 2, 3, 4, 9, 9})) << version << big;
+      ASSERT_TRUE(d.found) << version << codec::byte_order_name(order) << d.error;
+      EXPECT_EQ(d.pixels, (ByteVector{2, 2, 3, 4, 9, 9})) << version << codec::byte_order_name(order);
     }
   }
 }
@@ -87,9 +88,10 @@ TEST(Compose, OverlayErrors) {
   const auto overlay = b.add_item(concat(payload_header(32, 16), nibbles("12345")));
   const auto short_overlay = b.add_item({1, 2, 3});
   const auto broken_base = b.add_item({1, 2});
-  const auto over_broken = b.add_item(overlay_payload(false));
+  const auto over_broken = b.add_item(overlay_payload(ByteOrder::Little));
   b.entry(0, 0, 8, 0,
-          b.add_item(underlay_table({{overlay, base}, {short_overlay, base}, {over_broken, broken_base}}, false)));
+          b.add_item(underlay_table({{overlay, base}, {short_overlay, base}, {over_broken, broken_base}},
+                                    ByteOrder::Little)));
   b.entry(1, 1, 1, 0, overlay).entry(1, 2, 1, 0, short_overlay).entry(1, 3, 1, 0, over_broken);
   b.palette(1, 0, 0, testing::ramp_palette(16));
   const ByteVector bytes = b.bytes();
@@ -104,11 +106,11 @@ TEST(Compose, ChainsCyclesAndSelfReferences) {
   ArchiveBuilder b;
   std::vector<std::uint16_t> chain;
   // Item 1 is the base; items 2..17 each overlay the one before.
-  chain.push_back(b.add_item(base_payload(false)));
-  for (int i = 0; i < 16; ++i) chain.push_back(b.add_item(overlay_payload(false)));
-  const auto cycle_a = b.add_item(base_payload(false));
-  const auto cycle_b = b.add_item(base_payload(false));
-  const auto self = b.add_item(base_payload(false));
+  chain.push_back(b.add_item(base_payload(ByteOrder::Little)));
+  for (int i = 0; i < 16; ++i) chain.push_back(b.add_item(overlay_payload(ByteOrder::Little)));
+  const auto cycle_a = b.add_item(base_payload(ByteOrder::Little));
+  const auto cycle_b = b.add_item(base_payload(ByteOrder::Little));
+  const auto self = b.add_item(base_payload(ByteOrder::Little));
   std::vector<std::pair<std::uint16_t, std::uint16_t>> records;
   for (std::size_t i = 1; i < chain.size(); ++i) records.emplace_back(chain[i], chain[i - 1]);
   records.emplace_back(cycle_a, cycle_b);
@@ -116,8 +118,8 @@ TEST(Compose, ChainsCyclesAndSelfReferences) {
   records.emplace_back(self, self);
   ByteVector table;
   for (auto [o, u] : records) {
-    testing::put16(table, o, false);
-    testing::put16(table, u, false);
+    testing::put16(table, o, ByteOrder::Little);
+    testing::put16(table, u, ByteOrder::Little);
   }
   table.push_back(0xEE);  // a partial record is ignored
   b.entry(0, 0, 8, 0, b.add_item(table));
@@ -143,21 +145,21 @@ TEST(Compose, ChainsCyclesAndSelfReferences) {
 }
 
 TEST(UnderlayTable, BinarySearchInBothOrders) {
-  for (bool big : {false, true}) {
-    const ByteVector table = underlay_table({{2, 20}, {5, 50}, {9, 90}, {300, 3000}, {301, 7}}, big);
+  for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+    const ByteVector table = underlay_table({{2, 20}, {5, 50}, {9, 90}, {300, 3000}, {301, 7}}, order);
     for (auto [item, base] : {std::pair{2, 20}, {5, 50}, {9, 90}, {300, 3000}, {301, 7}}) {
-      EXPECT_EQ(underlay_of_in(table, big, static_cast<std::uint16_t>(item)), base) << item;
+      EXPECT_EQ(underlay_of_in(table, order, static_cast<std::uint16_t>(item)), base) << item;
     }
-    for (std::uint16_t missing : {0, 3, 10, 299, 302}) EXPECT_FALSE(underlay_of_in(table, big, missing));
+    for (std::uint16_t missing : {0, 3, 10, 299, 302}) EXPECT_FALSE(underlay_of_in(table, order, missing));
   }
-  EXPECT_FALSE(underlay_of_in(ByteVector{2, 0, 20}, false, 2));
+  EXPECT_FALSE(underlay_of_in(ByteVector{2, 0, 20}, ByteOrder::Little, 2));
 }
 
 // The palette rules, each on an archive with one 4-bit image record.
 struct PaletteArchive {
   ArchiveBuilder b;
   std::uint16_t image_item;
-  PaletteArchive() { image_item = b.add_item(base_payload(false)); }
+  PaletteArchive() { image_item = b.add_item(base_payload(ByteOrder::Little)); }
   PaletteArchive& image(std::uint8_t c1, std::uint8_t c2, std::uint8_t c4) {
     b.entry(c1, c2, 1, c4, image_item);
     return *this;
@@ -229,7 +231,7 @@ TEST(PaletteSelection, Rules) {
     a.palette(3, 1, 5, 64, 10).palette(6, 6, 6, 1024, 90);
     a.b.flags(0x01);
     // The image payload has no trailing palette of its own; give it one.
-    a.b.items[a.image_item - 1] = concat(base_payload(false), ByteVector(16, 0));
+    a.b.items[a.image_item - 1] = concat(base_payload(ByteOrder::Little), ByteVector(16, 0));
     EXPECT_EQ(a.chosen(3, 1, 5), (P{90, 1024}));
   }
   {

@@ -10,6 +10,7 @@
 namespace zarv::graphics {
 namespace {
 
+using testing::ByteOrder;
 using testing::ByteVector;
 using testing::concat;
 using testing::nibbles;
@@ -55,7 +56,7 @@ TEST(C4towns, CommandsAndStoppingRules) {
   };
   for (const auto& c : cases) {
     auto payload = concat(payload_header(c.width, c.height), nibbles(c.stream));
-    auto image = parse_format4(payload, false);
+    auto image = parse_format4(payload, ByteOrder::Little);
     ASSERT_TRUE(image) << c.name << ": " << image.error().message();
     EXPECT_EQ(image->width, c.width) << c.name;
     EXPECT_EQ(image->height, c.height) << c.name;
@@ -66,11 +67,11 @@ TEST(C4towns, CommandsAndStoppingRules) {
 
 TEST(C4towns, UnknownOpcodeDiscardsTheImage) {
   auto payload = concat(payload_header(4, 4), nibbles("13 E0 13"));
-  EXPECT_EQ(error_of(parse_format4(payload, false)),
+  EXPECT_EQ(error_of(parse_format4(payload, ByteOrder::Little)),
             "FM-Towns C4towns unknown opcode 0xe (only 0x0..0x9, 0xA..0xD, 0xF are defined)");
   // An empty image reads no stream at all.
   for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
-    auto empty = parse_format4(concat(payload_header(w, h), nibbles("E0")), false);
+    auto empty = parse_format4(concat(payload_header(w, h), nibbles("E0")), ByteOrder::Little);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->pixels.size(), 0u);
   }
@@ -174,82 +175,85 @@ TEST(Lz77, Errors) {
 
 TEST(Passthrough, FmTownsRowsAreLowNibbleFirstAndPadded) {
   // Width 5: 3 bytes of pixels per row, padded to 16.
-  ByteVector payload = payload_header(5, 2, false, 0x8000);
+  ByteVector payload = payload_header(5, 2, ByteOrder::Little, 0x8000);
   payload.resize(40, 0);
   payload[8] = 0x21;
   payload[9] = 0x43;
   payload[10] = 0xF5;  // the high nibble is beyond the width
   payload[24] = 0x87;
-  auto image = parse_format4(payload, false);
+  auto image = parse_format4(payload, ByteOrder::Little);
   ASSERT_TRUE(image) << image.error().message();
   EXPECT_EQ(pixels_of(*image), (ByteVector{1, 2, 3, 4, 5, 7, 8, 0, 0, 0}));
 
   payload.pop_back();
-  EXPECT_EQ(error_of(parse_format4(payload, false)),
+  EXPECT_EQ(error_of(parse_format4(payload, ByteOrder::Little)),
             "Y-mark = -32 passthrough size mismatch (FmTownsU4): width=5 height=2 payload_len=39");
-  EXPECT_EQ(error_of(parse_format4(ByteVector{5, 0, 2}, false)), "image payload truncated: needed 4 bytes, got 3");
-  EXPECT_EQ(error_of(parse_format4(concat(payload_header(5, 2, false, 0x8000), {0, 0, 0}), false)),
+  EXPECT_EQ(error_of(parse_format4(ByteVector{5, 0, 2}, ByteOrder::Little)),
+            "image payload truncated: needed 4 bytes, got 3");
+  EXPECT_EQ(error_of(parse_format4(concat(payload_header(5, 2, ByteOrder::Little, 0x8000), {0, 0, 0}),
+                                   ByteOrder::Little)),
             "image payload truncated: needed 8 bytes, got 7");
 }
 
 TEST(Passthrough, Format5Forms) {
-  for (bool big : {false, true}) {
+  for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
     // Bits4, 3 x 3: 5 pixel bytes, high nibble first; the 10th nibble drops.
-    ByteVector bits4 = payload_header(3, 3, big, 0x8000);
-    testing::put16(bits4, 4, big);
+    ByteVector bits4 = payload_header(3, 3, order, 0x8000);
+    testing::put16(bits4, 4, order);
     bits4.insert(bits4.end(), {0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9A});
     for (std::uint8_t k = 0; k < 16; ++k) bits4.push_back(static_cast<std::uint8_t>(0xF0 | k));
     ASSERT_EQ(bits4.size(), 31u);
-    auto image = parse_format5(bits4, big, false, false);
+    auto image = parse_format5(bits4, order, false, false);
     ASSERT_TRUE(image) << image.error().message();
     EXPECT_EQ(pixels_of(*image), (ByteVector{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     ASSERT_TRUE(image->local_palette);
     EXPECT_EQ((*image->local_palette)[0], 0xF0);
     EXPECT_EQ((*image->local_palette)[15], 0xFF);
     bits4.push_back(0);
-    EXPECT_EQ(error_of(parse_format5(bits4, big, false, false)),
+    EXPECT_EQ(error_of(parse_format5(bits4, order, false, false)),
               "Y-mark = -32 passthrough size mismatch (Bits4): width=3 height=3 payload_len=32");
 
-    ByteVector bits8 = payload_header(2, 2, big, 0x8000);
-    testing::put16(bits8, 8, big);
+    ByteVector bits8 = payload_header(2, 2, order, 0x8000);
+    testing::put16(bits8, 8, order);
     bits8.insert(bits8.end(), {0, 0, 0, 0, 200, 201, 202, 203});
-    image = parse_format5(bits8, big, true, true);
+    image = parse_format5(bits8, order, true, true);
     ASSERT_TRUE(image) << image.error().message();
     EXPECT_EQ(pixels_of(*image), (ByteVector{200, 201, 202, 203}));
     EXPECT_FALSE(image->local_palette);
     bits8.pop_back();
-    EXPECT_EQ(error_of(parse_format5(bits8, big, false, false)),
+    EXPECT_EQ(error_of(parse_format5(bits8, order, false, false)),
               "Y-mark = -32 passthrough size mismatch (Bits8): width=2 height=2 payload_len=13");
 
-    ByteVector marker6 = payload_header(2, 2, big, 0x8000);
-    testing::put16(marker6, 6, big);
+    ByteVector marker6 = payload_header(2, 2, order, 0x8000);
+    testing::put16(marker6, 6, order);
     marker6.resize(14, 0);
-    EXPECT_EQ(error_of(parse_format5(marker6, big, false, false)),
+    EXPECT_EQ(error_of(parse_format5(marker6, order, false, false)),
               "Y-mark = -32 passthrough bit-depth marker 0x0006 is not 0x0004 or 0x0008");
   }
-  EXPECT_EQ(error_of(parse_format5(ByteVector(9, 0x80), true, false, false)),
+  EXPECT_EQ(error_of(parse_format5(ByteVector(9, 0x80), ByteOrder::Big, false, false)),
             "image payload truncated: needed 10 bytes, got 9");
-  EXPECT_EQ(error_of(parse_format5(ByteVector{1, 0, 1}, false, false, false)),
+  EXPECT_EQ(error_of(parse_format5(ByteVector{1, 0, 1}, ByteOrder::Little, false, false)),
             "image payload truncated: needed 4 bytes, got 3");
 }
 
 TEST(Format5, EightBitFormNeedsTheArchiveFlag) {
   // Y-mark 31; mode byte 6; the stream from byte 8.
-  ByteVector lz = concat(payload_header(2, 1, false, 0x7C00), {0, 0, 2, 0, 0x03, 40, 41});
-  auto image = parse_format5(lz, false, true, false);
+  ByteVector lz = concat(payload_header(2, 1, ByteOrder::Little, 0x7C00), {0, 0, 2, 0, 0x03, 40, 41});
+  auto image = parse_format5(lz, ByteOrder::Little, true, false);
   ASSERT_TRUE(image) << image.error().message();
   EXPECT_EQ(pixels_of(*image), (ByteVector{40, 41}));
   lz[6] = 3;
-  EXPECT_TRUE(parse_format5(lz, false, true, false));
+  EXPECT_TRUE(parse_format5(lz, ByteOrder::Little, true, false));
   lz[6] = 1;
-  EXPECT_EQ(error_of(parse_format5(lz, false, true, false)),
+  EXPECT_EQ(error_of(parse_format5(lz, ByteOrder::Little, true, false)),
             "8-bit compression mode 1 not yet supported (only modes 2 and 3 are)");
-  EXPECT_EQ(error_of(parse_format5(concat(payload_header(2, 1, false, 0x7C00), {0, 0, 2}), false, true, false)),
+  EXPECT_EQ(error_of(parse_format5(concat(payload_header(2, 1, ByteOrder::Little, 0x7C00), {0, 0, 2}),
+                                   ByteOrder::Little, true, false)),
             "image payload truncated: needed 8 bytes, got 7");
 
   // Without the flag the same header goes to the 4-bit body codec.
-  ByteVector body = concat(payload_header(2, 1, false, 0x7C00), nibbles("123456 1 2"));
-  image = parse_format5(body, false, false, false);
+  ByteVector body = concat(payload_header(2, 1, ByteOrder::Little, 0x7C00), nibbles("123456 1 2"));
+  image = parse_format5(body, ByteOrder::Little, false, false);
   ASSERT_TRUE(image) << image.error().message();
   EXPECT_EQ(pixels_of(*image), (ByteVector{2, 3}));
 }

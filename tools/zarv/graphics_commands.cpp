@@ -89,7 +89,7 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
     return sheet;
   }
   sheet.facts = "format " + std::to_string(archive->format_version()) + ", " +
-                (archive->big_endian() ? "big-endian" : "little-endian") + ", " +
+                (archive->byte_order() == codec::ByteOrder::Big ? "big-endian" : "little-endian") + ", " +
                 plural(archive->entry_count(), "item", "items");
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -25,18 +25,19 @@ bool equals_text(std::span<const std::uint8_t> bytes, std::string_view text) {
                     [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
 }
 
-std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return codec::load<std::uint32_t>(bytes.data() + offset, codec::ByteOrder::Little);
-}
+constexpr auto kLittle = codec::ByteOrder::Little;
 
 }  // namespace
 
 tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kHeaderSize) return tl::unexpected(Error(Truncated{kHeaderSize, bytes.size()}));
-  if (!equals_text(bytes.first(8), kSignature)) return tl::unexpected(Error(HmpSignature{first_bytes<8>(bytes)}));
-  if (!equals_text(bytes.subspan(8, 6), kVersion))
-    return tl::unexpected(Error(HmpVersion{first_bytes<6>(bytes.subspan(8))}));
-  return Header{u32_at(bytes, kTrackCountOffset), u32_at(bytes, kBpmOffset)};
+  auto header = codec::ByteCursor(bytes).fixed_at<kHeaderSize>(0);
+  if (!header) return tl::unexpected(Error(Truncated{kHeaderSize, bytes.size()}));
+  const auto fields = header->bytes();
+  if (!equals_text(fields.first(8), kSignature)) return tl::unexpected(Error(HmpSignature{first_bytes<8>(fields)}));
+  if (!equals_text(fields.subspan(8, 6), kVersion))
+    return tl::unexpected(Error(HmpVersion{first_bytes<6>(fields.subspan(8))}));
+  return Header{header->load<std::uint32_t, kTrackCountOffset>(kLittle),
+                header->load<std::uint32_t, kBpmOffset>(kLittle)};
 }
 
 tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
@@ -50,15 +51,16 @@ tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const 
   // A song of more tracks than a MIDI file counts is refused, but only once
   // its chunks are known to be there: a broken file is reported as broken.
   // Chunks past the limit are checked without being kept.
+  const codec::ByteCursor input(bytes);
   std::size_t position = kHeaderSize;
   for (std::uint32_t i = 0; i < track_count; ++i) {
-    if (auto header = check_range(bytes, position, kChunkHeaderSize, "hmp subtrack chunk header"); !header)
-      return tl::unexpected(std::move(header.error()));
-    const std::size_t chunk_size = u32_at(bytes, position + 4);
+    auto header = input.fixed_at<kChunkHeaderSize>(position).map_error(out_of_range("hmp subtrack chunk header"));
+    if (!header) return tl::unexpected(std::move(header.error()));
+    const std::size_t chunk_size = header->load<std::uint32_t, 4>(kLittle);
     if (chunk_size < kChunkHeaderSize)
       return tl::unexpected(Error(OutOfRange{"hmp subtrack chunk size", position + 4, bytes.size()}));
-    if (!codec::fits(bytes.size(), position, chunk_size))
-      return tl::unexpected(Error(OutOfRange{"hmp subtrack payload", position + kChunkHeaderSize, bytes.size()}));
+    if (auto chunk = input.range(position, chunk_size); !chunk)
+      return tl::unexpected(out_of_range_at("hmp subtrack payload", position + kChunkHeaderSize)(chunk.error()));
     if (i < smf::kMaxTracks) directory.push_back(TrackDir{position + kChunkHeaderSize, chunk_size - kChunkHeaderSize});
     position += chunk_size;
   }

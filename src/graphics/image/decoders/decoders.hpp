@@ -9,27 +9,29 @@
 #include <tl/expected.hpp>
 
 #include "codec/byte_buffer.hpp"
+#include "codec/byte_order.hpp"
 #include "graphics/image/image.hpp"
 #include "graphics/image/image_error.hpp"
 
 namespace zarv::graphics {
 
 using Payload = std::span<const std::uint8_t>;
+using codec::ByteOrder;
 
 // Payloads of archive format 4: the FM-Towns passthrough form, otherwise the
 // C4towns nibble codec.
-tl::expected<Image, ImageError> parse_format4(Payload payload, bool big_endian);
+tl::expected<Image, ImageError> parse_format4(Payload payload, ByteOrder order);
 
 // Payloads of archive format 5: the 4- and 8-bit passthrough forms, the
 // 8-bit LZ77 form (only when the archive uses 8-bit images), otherwise the
 // 4-bit body codec. The flags are bits 6 and 0 of the archive's flags.
-tl::expected<Image, ImageError> parse_format5(Payload payload, bool big_endian, bool eight_bit,
+tl::expected<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
                                               bool trailing_palette);
 
 // The name of the form a payload is stored in, chosen as the decoders
 // choose it ("C4towns", "FmTownsU4", "Bits4", "Bits8", "LZ77 mode 2",
 // "LZ77 mode 3", "4-bit body"), or why none fits ("truncated", ...).
-std::string_view payload_form_name(Payload payload, bool big_endian, std::uint16_t format_version, bool eight_bit);
+std::string_view payload_form_name(Payload payload, ByteOrder order, std::uint16_t format_version, bool eight_bit);
 
 // The C4towns codec on a whole payload whose header gave width and height.
 tl::expected<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height);

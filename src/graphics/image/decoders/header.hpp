@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "codec/byte_cursor.hpp"
 
@@ -16,10 +19,13 @@ struct ImageHeader {
   static constexpr std::uint16_t kPassthroughMark = 0x8000;  // Y-mark -32
   static constexpr std::uint16_t kEightBitMark = 0x7C00;     // Y-mark 31
 
-  // Callers check that 4 bytes are there.
-  static ImageHeader read(const std::uint8_t* p, bool big_endian) {
-    const auto order = big_endian ? codec::ByteOrder::Big : codec::ByteOrder::Little;
-    return {codec::load<std::uint16_t>(p, order), codec::load<std::uint16_t>(p + 2, order)};
+  static constexpr std::size_t kSize = 4;
+
+  // The header at the payload's start; nothing when the payload is shorter.
+  static std::optional<ImageHeader> read(std::span<const std::uint8_t> payload, codec::ByteOrder order) {
+    auto fields = codec::ByteCursor(payload).fixed_at<kSize>(0);
+    if (!fields) return std::nullopt;
+    return ImageHeader{fields->load<std::uint16_t, 0>(order), fields->load<std::uint16_t, 2>(order)};
   }
 
   std::uint16_t width() const { return word0 & 0x03FF; }
