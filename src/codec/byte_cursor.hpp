@@ -1,10 +1,12 @@
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -61,8 +63,8 @@ struct OutOfBounds {
   std::size_t length = 0;
 };
 
-// Bounds-checked view of bytes[offset, offset + size), written so that the
-// check itself cannot overflow.
+// Whether bytes[offset, offset + size) lies within `length` bytes, written
+// so that the check itself cannot overflow.
 inline bool fits(std::size_t length, std::size_t offset, std::size_t size) {
   return offset <= length && size <= length - offset;
 }
@@ -174,6 +176,16 @@ class ByteCursor {
   // A cursor over bytes[offset, offset + size), at its start.
   tl::expected<ByteCursor, OutOfBounds> sub(std::size_t offset, std::size_t size) const {
     return range(offset, size).map([](std::span<const std::uint8_t> view) { return ByteCursor(view); });
+  }
+
+  // True when the bytes at `offset` are present and equal `expected` (a
+  // magic number, a signature).
+  bool matches_at(std::size_t offset, std::span<const std::uint8_t> expected) const {
+    return fits(bytes_.size(), offset, expected.size()) &&
+           std::equal(expected.begin(), expected.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  bool matches_at(std::size_t offset, std::string_view expected) const {
+    return matches_at(offset, {reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()});
   }
 
   // The N bytes at `offset` as a fixed layout.

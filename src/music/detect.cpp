@@ -1,25 +1,16 @@
 #include "music/detect.hpp"
 
-#include <algorithm>
-#include <string_view>
+#include "codec/byte_cursor.hpp"
 
 namespace zarv::music {
-namespace {
-
-bool has_magic(std::span<const std::uint8_t> bytes, std::size_t offset, std::string_view magic) {
-  if (offset > bytes.size() || magic.size() > bytes.size() - offset) return false;
-  return std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
-}
-
-}  // namespace
 
 tl::expected<Format, Error> detect(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8) return tl::unexpected(Error(Truncated{8, bytes.size()}));
-  if (has_magic(bytes, 0, "HMIMIDIP")) return Format::Hmp;
-  if (has_magic(bytes, 0, "MThd")) return Format::Smf;
-  if (has_magic(bytes, 0, "P41A")) return Format::PackedMod;
-  if (has_magic(bytes, 1080, "M.K.")) return Format::Mod;
+  const codec::ByteCursor input(bytes);
+  if (input.matches_at(0, "HMIMIDIP")) return Format::Hmp;
+  if (input.matches_at(0, "MThd")) return Format::Smf;
+  if (input.matches_at(0, "P41A")) return Format::PackedMod;
+  if (input.matches_at(1080, "M.K.")) return Format::Mod;
   return tl::unexpected(Error(UnrecognizedFormat{}));
 }
 

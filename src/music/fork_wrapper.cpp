@@ -59,7 +59,7 @@ tl::expected<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, co
 
 tl::expected<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input) {
   const codec::ByteCursor cursor(input);
-  if (auto magic = cursor.fixed_at<4>(0); magic && std::ranges::equal(magic->bytes(), kAppleDoubleMagic))
+  if (cursor.matches_at(0, kAppleDoubleMagic))
     return unwrap_apple_double(cursor);
   if (auto header = cursor.fixed_at<kMacBinaryHeaderSize>(0); header && is_mac_binary_with_fork(*header))
     return unwrap_mac_binary(cursor, *header);

@@ -187,7 +187,7 @@ std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sampl
 }  // namespace p41
 
 tl::expected<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kMagic.size() || std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0)
+  if (!codec::ByteCursor(bytes).matches_at(0, kMagic))
     return tl::unexpected(Error(UnrecognizedFormat{}));
 
   auto positions = be_at<std::uint8_t>(bytes, kPositionsOffset);

@@ -98,8 +98,7 @@ class NibbleDecoder {
 };
 
 bool has_compressed_magic(std::span<const std::uint8_t> payload) {
-  return payload.size() >= kCompressedCodeMagic.size() &&
-         std::memcmp(payload.data(), kCompressedCodeMagic.data(), kCompressedCodeMagic.size()) == 0;
+  return codec::ByteCursor(payload).matches_at(0, kCompressedCodeMagic);
 }
 
 }  // namespace

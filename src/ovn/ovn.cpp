@@ -1,7 +1,6 @@
 #include "ovn/ovn.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/record.hpp"
@@ -10,7 +9,7 @@ namespace zarv::ovn {
 namespace {
 
 bool starts_with_magic(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kMagic.size() && std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) == 0;
+  return codec::ByteCursor(bytes).matches_at(0, kMagic);
 }
 
 // Appends a record in the byte order its declaration fixes.

@@ -20,21 +20,17 @@ std::array<std::uint8_t, N> first_bytes(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-bool equals_text(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return std::equal(text.begin(), text.end(), bytes.begin(), bytes.end(),
-                    [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
-}
-
 constexpr auto kLittle = codec::ByteOrder::Little;
 
 }  // namespace
 
 tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
-  auto header = codec::ByteCursor(bytes).fixed_at<kHeaderSize>(0);
+  const codec::ByteCursor input(bytes);
+  auto header = input.fixed_at<kHeaderSize>(0);
   if (!header) return tl::unexpected(Error(Truncated{kHeaderSize, bytes.size()}));
   const auto fields = header->bytes();
-  if (!equals_text(fields.first(8), kSignature)) return tl::unexpected(Error(HmpSignature{first_bytes<8>(fields)}));
-  if (!equals_text(fields.subspan(8, 6), kVersion))
+  if (!input.matches_at(0, kSignature)) return tl::unexpected(Error(HmpSignature{first_bytes<8>(fields)}));
+  if (!input.matches_at(kSignature.size(), kVersion))
     return tl::unexpected(Error(HmpVersion{first_bytes<6>(fields.subspan(8))}));
   return Header{header->load<std::uint32_t, kTrackCountOffset>(kLittle),
                 header->load<std::uint32_t, kBpmOffset>(kLittle)};
