@@ -12,6 +12,7 @@
 
 #include "codec/record.hpp"
 #include "json/record_json.hpp"
+#include "json/utf8.hpp"
 
 namespace bench {
 
@@ -236,6 +237,41 @@ void BM_SimdjsonOndemandIntoStructs(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
 }
 BENCHMARK(BM_SimdjsonOndemandIntoStructs)->Unit(benchmark::kMillisecond);
+
+// The UTF-8 check every JSON import makes of its whole input, beside
+// simdjson's validator on the same bytes: the document above (all ASCII, as
+// exported documents are) and a text of names in several scripts.
+const std::string& mixed_text() {
+  static const std::string t = [] {
+    const char* const words[] = {"Zaubertrank ", "caf\xC3\xA9 ", "\xD0\x9C\xD0\xB5\xD1\x87 ",
+                                 "\xE5\x89\xA3\xE3\x81\xA8\xE7\x9B\xBE ", "\xF0\x9F\x97\xA1\xEF\xB8\x8F ",
+                                 "torch\n"};
+    std::mt19937 rng(11);
+    std::string out;
+    while (out.size() < 8000000) out += words[rng() % 6];
+    return out;
+  }();
+  return t;
+}
+
+void utf8_check(benchmark::State& state, std::string_view text, bool simdjson_check) {
+  for (auto _ : state) {
+    const bool valid =
+        simdjson_check ? simdjson::validate_utf8(text.data(), text.size()) : zarv::json::is_valid_utf8(text);
+    if (!valid) state.SkipWithError("not UTF-8");
+    benchmark::DoNotOptimize(valid);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ZarvUtf8Document(benchmark::State& state) { utf8_check(state, text().text(), false); }
+void BM_SimdjsonUtf8Document(benchmark::State& state) { utf8_check(state, text().text(), true); }
+void BM_ZarvUtf8Names(benchmark::State& state) { utf8_check(state, mixed_text(), false); }
+void BM_SimdjsonUtf8Names(benchmark::State& state) { utf8_check(state, mixed_text(), true); }
+BENCHMARK(BM_ZarvUtf8Document)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimdjsonUtf8Document)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZarvUtf8Names)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimdjsonUtf8Names)->Unit(benchmark::kMicrosecond);
 
 }  // namespace bench
 

@@ -25,6 +25,32 @@ inline void require(bool condition, const char* what) {
   }
 }
 
+using ZarvExport = ZarvBuffer (*)(const uint8_t* data, size_t len);
+
+// The body of a from-JSON target. Any text: no crash, no partial output. A
+// file rebuilt from a document need not parse again (edits may leave it
+// inconsistent), but when it does, its own document must rebuild exactly
+// it. `own_document_failed` is the finding when that fails.
+inline void check_from_json(const uint8_t* data, size_t size, ZarvExport from_json, ZarvExport to_json,
+                            const char* own_document_failed) {
+  ZarvBuffer file = from_json(data, size);
+  check_contract(file);
+  if (file.error == nullptr) {
+    ZarvBuffer json = to_json(file.data, file.len);
+    check_contract(json);
+    if (json.error == nullptr) {
+      ZarvBuffer again = from_json(json.data, json.len);
+      check_contract(again);
+      require(again.error == nullptr, own_document_failed);
+      require(again.len == file.len && std::memcmp(again.data, file.data, file.len) == 0,
+              "the second round trip changed the bytes");
+      zarv_buffer_free(again);
+    }
+    zarv_buffer_free(json);
+  }
+  zarv_buffer_free(file);
+}
+
 namespace zarv::ffi {
 
 // A fault that reaches an export's guard is a finding: abort with its text,

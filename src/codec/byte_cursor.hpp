@@ -8,9 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::codec {
 
@@ -146,7 +145,7 @@ class ByteCursor {
 
   // The integer stored in `order` at the position.
   template <FieldInt T>
-  tl::expected<T, OutOfBounds> read(ByteOrder order) {
+  codec::Result<T, OutOfBounds> read(ByteOrder order) {
     if (remaining() < sizeof(T)) return tl::unexpected(miss(pos_, sizeof(T)));
     T v = load<T>(here(), order);
     pos_ += sizeof(T);
@@ -155,26 +154,26 @@ class ByteCursor {
 
   // The integer stored in `order` at `offset`.
   template <FieldInt T>
-  tl::expected<T, OutOfBounds> read_at(std::size_t offset, ByteOrder order) const {
+  codec::Result<T, OutOfBounds> read_at(std::size_t offset, ByteOrder order) const {
     if (!fits(bytes_.size(), offset, sizeof(T))) return tl::unexpected(miss(offset, sizeof(T)));
     return load<T>(bytes_.data() + offset, order);
   }
 
   // The view bytes[offset, offset + size).
-  tl::expected<std::span<const std::uint8_t>, OutOfBounds> range(std::size_t offset, std::size_t size) const {
+  codec::Result<std::span<const std::uint8_t>, OutOfBounds> range(std::size_t offset, std::size_t size) const {
     if (!fits(bytes_.size(), offset, size)) return tl::unexpected(miss(offset, size));
     return bytes_.subspan(offset, size);
   }
 
   // The next `size` bytes as a view.
-  tl::expected<std::span<const std::uint8_t>, OutOfBounds> take(std::size_t size) {
+  codec::Result<std::span<const std::uint8_t>, OutOfBounds> take(std::size_t size) {
     auto view = range(pos_, size);
     if (view) pos_ += size;
     return view;
   }
 
   // A cursor over bytes[offset, offset + size), at its start.
-  tl::expected<ByteCursor, OutOfBounds> sub(std::size_t offset, std::size_t size) const {
+  codec::Result<ByteCursor, OutOfBounds> sub(std::size_t offset, std::size_t size) const {
     return range(offset, size).map([](std::span<const std::uint8_t> view) { return ByteCursor(view); });
   }
 
@@ -190,7 +189,7 @@ class ByteCursor {
 
   // The N bytes at `offset` as a fixed layout.
   template <std::size_t N>
-  tl::expected<FixedBytes<N>, OutOfBounds> fixed_at(std::size_t offset) const {
+  codec::Result<FixedBytes<N>, OutOfBounds> fixed_at(std::size_t offset) const {
     if (!fits(bytes_.size(), offset, N)) return tl::unexpected(miss(offset, N));
     return FixedBytes<N>(bytes_.data() + offset);
   }
@@ -198,7 +197,7 @@ class ByteCursor {
   // `count` entries of N bytes at `offset`. The check divides instead of
   // multiplying, so a count read from a file cannot wrap it.
   template <std::size_t N>
-  tl::expected<FixedTable<N>, OutOfBounds> table_at(std::size_t offset, std::size_t count) const {
+  codec::Result<FixedTable<N>, OutOfBounds> table_at(std::size_t offset, std::size_t count) const {
     static_assert(N > 0);
     if (offset > bytes_.size() || count > (bytes_.size() - offset) / N)
       return tl::unexpected(miss(offset, count > SIZE_MAX / N ? SIZE_MAX : N * count));

@@ -11,7 +11,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -19,12 +18,12 @@
 #include <boost/describe/class.hpp>
 #include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
-#include <tl/expected.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_cursor.hpp"
 #include "codec/byte_order.hpp"
 #include "codec/record_error.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::codec {
 
@@ -99,35 +98,35 @@ void decode_unchecked(const std::uint8_t*& p, T& out, ByteOrder order) {
 }
 
 template <class T>
-std::optional<RecordError> decode_checked(ByteCursor& cursor, T& out, ByteOrder order);
+Result<void, RecordError> decode_checked(ByteCursor& cursor, T& out, ByteOrder order);
 
 // The slow path, taken only when the record does not fit: reads field by
 // field to find the one that ran out and names it in the frames.
 template <Record T>
-std::optional<RecordError> decode_record_checked(ByteCursor& cursor, T& out, ByteOrder order) {
+Result<void, RecordError> decode_record_checked(ByteCursor& cursor, T& out, ByteOrder order) {
   constexpr RecordInfo info = record_info<T>();
-  std::optional<RecordError> failure;
+  Result<void, RecordError> outcome;
   boost::mp11::mp_for_each<record_members<T>>([&](auto member) {
-    if (failure) return;
-    if (auto error = decode_checked(cursor, out.*member.pointer, order)) {
-      failure = std::move(*error).in_field(member.name, info.name, info.location);
-    }
+    if (!outcome) return;
+    auto field = decode_checked(cursor, out.*member.pointer, order);
+    if (!field) outcome = tl::unexpected(std::move(field.error()).in_field(member.name, info.name, info.location));
   });
-  return failure;
+  return outcome;
 }
 
 template <class T>
-std::optional<RecordError> decode_checked(ByteCursor& cursor, T& out, ByteOrder order) {
+Result<void, RecordError> decode_checked(ByteCursor& cursor, T& out, ByteOrder order) {
   if constexpr (FieldInt<T>) {
     auto v = cursor.read<T>(order);
-    if (!v) return RecordError::end_of_input();
+    if (!v) return tl::unexpected(RecordError::end_of_input());
     out = *v;
-    return std::nullopt;
+    return {};
   } else if constexpr (is_std_array<T>::value) {
     for (auto& element : out) {
-      if (auto error = decode_checked(cursor, element, order)) return error;
+      auto decoded = decode_checked(cursor, element, order);
+      if (!decoded) return decoded;
     }
-    return std::nullopt;
+    return {};
   } else {
     return decode_record_checked(cursor, out, order);
   }
@@ -150,7 +149,7 @@ void encode(std::uint8_t*& p, const T& value, ByteOrder order) {
 // Reads one record at the cursor in `order` and advances past it. On failure
 // the error names every field level that was being read.
 template <Record T>
-tl::expected<T, RecordError> read_record(ByteCursor& cursor, ByteOrder order) {
+codec::Result<T, RecordError> read_record(ByteCursor& cursor, ByteOrder order) {
   T out{};
   constexpr std::size_t size = binary_size<T>();
   if (cursor.remaining() >= size) {
@@ -159,12 +158,13 @@ tl::expected<T, RecordError> read_record(ByteCursor& cursor, ByteOrder order) {
     cursor.skip_unchecked(size);
     return out;
   }
-  if (auto error = detail::decode_record_checked(cursor, out, order)) return tl::unexpected(std::move(*error));
+  auto decoded = detail::decode_record_checked(cursor, out, order);
+  if (!decoded) return tl::unexpected(std::move(decoded.error()));
   return out;  // unreachable in practice: a short input always fails a field
 }
 
 template <FixedOrderRecord T>
-tl::expected<T, RecordError> read_record(ByteCursor& cursor) {
+codec::Result<T, RecordError> read_record(ByteCursor& cursor) {
   return read_record<T>(cursor, zarv_record_byte_order(static_cast<const T*>(nullptr)));
 }
 
@@ -172,7 +172,7 @@ tl::expected<T, RecordError> read_record(ByteCursor& cursor) {
 // count comes from the input, so the reservation is capped by the records
 // the remaining bytes can hold and never sized by the count alone.
 template <Record T>
-tl::expected<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count, ByteOrder order) {
+codec::Result<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count, ByteOrder order) {
   std::vector<T> records;
   records.reserve(std::min(count, cursor.remaining() / binary_size<T>()));
   for (std::size_t k = 0; k < count; ++k) {
@@ -184,13 +184,13 @@ tl::expected<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, s
 }
 
 template <FixedOrderRecord T>
-tl::expected<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count) {
+codec::Result<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, std::size_t count) {
   return read_record_list<T>(cursor, count, zarv_record_byte_order(static_cast<const T*>(nullptr)));
 }
 
 // Reads one record from the start of `bytes`.
 template <Record T>
-tl::expected<T, RecordError> read_record(std::span<const std::uint8_t> bytes, ByteOrder order) {
+codec::Result<T, RecordError> read_record(std::span<const std::uint8_t> bytes, ByteOrder order) {
   ByteCursor cursor(bytes);
   return read_record<T>(cursor, order);
 }

@@ -1,5 +1,6 @@
 #include "convert/detect_dungeon.hpp"
 
+#include "codec/result.hpp"
 #include "dungeon/header.hpp"
 
 namespace zarv::convert {
@@ -16,14 +17,14 @@ bool order_fits(std::span<const std::uint8_t> bytes, codec::ByteOrder order) {
 
 }  // namespace
 
-tl::expected<codec::ByteOrder, ConvertError> detect_dungeon(std::span<const std::uint8_t> bytes) {
+codec::Result<codec::ByteOrder, ConvertError> detect_dungeon(std::span<const std::uint8_t> bytes) {
   for (codec::ByteOrder order : {codec::ByteOrder::Little, codec::ByteOrder::Big}) {
     if (order_fits(bytes, order)) return order;
   }
   return tl::unexpected(ConvertError(UnrecognizedDungeon{}));
 }
 
-tl::expected<dungeon::Dungeon, ConvertError> parse_dungeon(std::span<const std::uint8_t> bytes) {
+codec::Result<dungeon::Dungeon, ConvertError> parse_dungeon(std::span<const std::uint8_t> bytes) {
   auto order = detect_dungeon(bytes);
   if (!order) return tl::unexpected(std::move(order.error()));
   auto dungeon = dungeon::Dungeon::parse(bytes, *order);

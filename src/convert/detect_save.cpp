@@ -1,8 +1,10 @@
 #include "convert/detect_save.hpp"
 
+#include "codec/result.hpp"
+
 namespace zarv::convert {
 
-tl::expected<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes) {
+codec::Result<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes) {
   const auto identified = saves::identify_save(bytes);
   if (!identified) return tl::unexpected(ConvertError(UnrecognizedSave{}));
   auto save = saves::SaveFile::parse(bytes, identified->order);

@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 #include "convert/convert_error.hpp"
 #include "saves/header.hpp"
 #include "saves/save_file.hpp"
@@ -21,6 +20,6 @@ struct DetectedSave {
 // order. The first variant whose header predicate matches decides: its
 // parse error is final (Save), and when none matches the result is
 // UnrecognizedSave.
-tl::expected<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes);
+codec::Result<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::convert

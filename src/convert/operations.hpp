@@ -9,18 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
-#include "music/mod_render.hpp"
 #include "music/mac_rsrc.hpp"
+#include "music/mod_render.hpp"
 
 namespace zarv::convert {
 
 using Bytes = std::span<const std::uint8_t>;
-using Output = tl::expected<codec::ByteBuffer, ConvertError>;
+using Output = codec::Result<codec::ByteBuffer, ConvertError>;
 
 // A dungeon file as the lossless JSON document, and back byte for byte.
 Output dungeon_to_json(Bytes bytes);
@@ -89,6 +88,6 @@ Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16
 Output ovn_info_json(Bytes bytes);
 // True when the parsed module writes back identical to the input; an input
 // that does not parse is an error.
-tl::expected<bool, ConvertError> ovn_roundtrip_ok(Bytes bytes);
+codec::Result<bool, ConvertError> ovn_roundtrip_ok(Bytes bytes);
 
 }  // namespace zarv::convert

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "codec/result.hpp"
 #include "convert/operations.hpp"
 #include "json/writer.hpp"
 #include "ovn/ovn.hpp"
@@ -31,7 +32,7 @@ Output ovn_info_json(Bytes bytes) {
   return out;
 }
 
-tl::expected<bool, ConvertError> ovn_roundtrip_ok(Bytes bytes) {
+codec::Result<bool, ConvertError> ovn_roundtrip_ok(Bytes bytes) {
   auto ovn = ovn::Ovn::parse(bytes);
   if (!ovn) return tl::unexpected(ConvertError(std::move(ovn.error())));
   // Hunks that share their bytes are written once each, so the output can

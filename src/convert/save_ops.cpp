@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "codec/result.hpp"
 #include "convert/detect_save.hpp"
 #include "convert/operations.hpp"
 #include "json/record_json.hpp"
@@ -8,7 +9,7 @@
 namespace zarv::convert {
 namespace {
 
-using DumpBuilder = tl::expected<saves::SaveDump, saves::JsonError> (*)(const saves::SaveFile&, saves::SaveVariant);
+using DumpBuilder = codec::Result<saves::SaveDump, saves::JsonError> (*)(const saves::SaveFile&, saves::SaveVariant);
 
 Output save_document(Bytes bytes, DumpBuilder build) {
   auto detected = detect_save(bytes);

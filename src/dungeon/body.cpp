@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "codec/result.hpp"
+
 namespace zarv::dungeon {
 namespace {
 
@@ -19,7 +21,7 @@ std::uint8_t* put(std::uint8_t* out, const std::vector<std::uint8_t>& list) {
 
 }  // namespace
 
-tl::expected<MapBody, Error> MapBody::parse(std::span<const std::uint8_t> slice, const Map& map,
+codec::Result<MapBody, Error> MapBody::parse(std::span<const std::uint8_t> slice, const Map& map,
                                             std::size_t map_index) {
   const std::size_t needed = map.body_size();
   if (slice.size() < needed) {

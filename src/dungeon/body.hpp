@@ -3,10 +3,9 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "dungeon/error.hpp"
 #include "dungeon/header.hpp"
 
@@ -32,7 +31,7 @@ struct MapBody {
 
   // `slice` starts at the map's offset in the tile data block (empty when the
   // offset lies beyond it). Bytes past the body stay in the block.
-  static tl::expected<MapBody, Error> parse(std::span<const std::uint8_t> slice, const Map& map,
+  static codec::Result<MapBody, Error> parse(std::span<const std::uint8_t> slice, const Map& map,
                                             std::size_t map_index);
 
   Tile tile(unsigned x, unsigned y) const { return tiles[std::size_t{x} * height + y]; }

@@ -5,6 +5,7 @@
 #include "codec/byte_cursor.hpp"
 #include "codec/internal_fault.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "codec/words.hpp"
 
 namespace zarv::dungeon {
@@ -19,7 +20,7 @@ std::size_t total_width(std::span<const Map> maps) {
 // The next `size` bytes, or the section's error naming the end it would
 // have and the file's length.
 template <class Truncated>
-tl::expected<std::span<const std::uint8_t>, Error> next_section(codec::ByteCursor& cursor, std::size_t size) {
+codec::Result<std::span<const std::uint8_t>, Error> next_section(codec::ByteCursor& cursor, std::size_t size) {
   const std::size_t end = cursor.position() + size;
   return cursor.take(size).map_error(
       [end](const codec::OutOfBounds& miss) { return Error(Truncated{end, miss.length}); });
@@ -36,7 +37,7 @@ std::size_t tile_data_block_start(const FileHeader& header, std::span<const Map>
   return per_type_records_start(header, maps) + per_type_records_size(header);
 }
 
-tl::expected<Dungeon, Error> Dungeon::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
+codec::Result<Dungeon, Error> Dungeon::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   const std::size_t length = bytes.size();
   Dungeon d;
   d.byte_order = order;

@@ -5,9 +5,8 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "dungeon/body.hpp"
 #include "dungeon/error.hpp"
 #include "dungeon/header.hpp"
@@ -44,7 +43,7 @@ struct Dungeon {
   // tile data block that to_bytes writes the bodies over.
   std::span<const std::uint8_t> raw;
 
-  static tl::expected<Dungeon, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  static codec::Result<Dungeon, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
 
   // The file bytes. Throws InternalFault when `raw` is shorter than the tile
   // data block start or a body falls outside the block: neither happens for

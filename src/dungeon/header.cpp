@@ -2,9 +2,11 @@
 
 #include <numeric>
 
+#include "codec/result.hpp"
+
 namespace zarv::dungeon {
 
-tl::expected<FileHeader, codec::RecordError> FileHeader::parse(std::span<const std::uint8_t> bytes,
+codec::Result<FileHeader, codec::RecordError> FileHeader::parse(std::span<const std::uint8_t> bytes,
                                                                ByteOrder order) {
   return codec::read_record<FileHeader>(bytes, order);
 }
@@ -14,7 +16,7 @@ bool FileHeader::is_plausible() const {
   return n_maps >= 1 && n_maps <= 128 && total_records <= 10000;
 }
 
-tl::expected<Map, codec::RecordError> Map::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
+codec::Result<Map, codec::RecordError> Map::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   return codec::read_record<Map>(bytes, order);
 }
 

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_order.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::dungeon {
 
@@ -27,7 +26,7 @@ struct FileHeader {
   static constexpr std::size_t kSize = 44;
 
   // Reads the header from the start of `bytes`.
-  static tl::expected<FileHeader, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  static codec::Result<FileHeader, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
 
   // Between 1 and 128 maps and at most 10000 object records in all: what a
   // header read in the wrong byte order almost never satisfies.
@@ -50,7 +49,7 @@ struct Map {
 
   static constexpr std::size_t kSize = 16;
 
-  static tl::expected<Map, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  static codec::Result<Map, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
 
   // Values packed into the descriptor's words. They are derived on demand, so
   // editing a packed word changes the layout everything else uses.

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "codec/result.hpp"
+
 namespace zarv::dungeon {
 
-tl::expected<ObjectTables, codec::RecordError> ObjectTables::parse(std::span<const std::uint8_t> block,
+codec::Result<ObjectTables, codec::RecordError> ObjectTables::parse(std::span<const std::uint8_t> block,
                                                                   const std::array<std::uint16_t, 16>& counts,
                                                                   ByteOrder order) {
   ObjectTables tables;

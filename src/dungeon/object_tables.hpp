@@ -9,10 +9,10 @@
 #include <vector>
 
 #include <boost/mp11/algorithm.hpp>
-#include <tl/expected.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "dungeon/header.hpp"
 #include "dungeon/records/actuator.hpp"
 #include "dungeon/records/chest.hpp"
@@ -43,7 +43,7 @@ struct ObjectTables {
   // Reads the per-type records block: counts[type] records of each kind in
   // type order. The block handed in is exactly per_type_records_size long,
   // so a read past its end means the caller cut it wrong.
-  static tl::expected<ObjectTables, codec::RecordError> parse(std::span<const std::uint8_t> block,
+  static codec::Result<ObjectTables, codec::RecordError> parse(std::span<const std::uint8_t> block,
                                                              const std::array<std::uint16_t, 16>& counts,
                                                              ByteOrder order);
 

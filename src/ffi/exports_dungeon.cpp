@@ -1,5 +1,6 @@
 #include "convert/operations.hpp"
 #include "ffi/result_buffer.hpp"
+#include "json/utf8.hpp"
 #include "zarv/zarv.h"
 
 using zarv::ffi::guarded;
@@ -13,7 +14,7 @@ ZARV_API ZarvBuffer zarv_dungeon_to_json(const uint8_t* data, size_t len) {
 
 ZARV_API ZarvBuffer zarv_dungeon_from_json(const uint8_t* data, size_t len) {
   const auto text = input_view(data, len);
-  if (!zarv::ffi::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
+  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
   return guarded([&] { return zarv::convert::dungeon_from_json(text); });
 }
 

@@ -30,8 +30,6 @@ ZarvBuffer error_buffer(std::string_view message) noexcept;
 // Releases a buffer built by the two functions above.
 void release_buffer(ZarvBuffer buf) noexcept;
 
-bool is_valid_utf8(std::span<const std::uint8_t> bytes);
-
 // Defined only by the fuzz targets (fuzz/fuzz_support.hpp): there a fault
 // that reaches the guard is a finding, and the hook aborts with its text so
 // the fuzzer reports it and keeps the input. Everywhere else the symbol

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 #include "graphics/signature.hpp"
 
 namespace zarv::graphics {
@@ -15,7 +16,7 @@ constexpr std::size_t kSizeTableStart = 8;
 constexpr std::size_t header_size(std::size_t n) { return 2 * n + 6; }
 
 // offsets[k] for every item boundary, or the SizeMismatch that ends the parse.
-tl::expected<std::vector<std::size_t>, Error> item_offsets(std::span<const std::uint8_t> bytes,
+codec::Result<std::vector<std::size_t>, Error> item_offsets(std::span<const std::uint8_t> bytes,
                                                            codec::FixedTable<2> sizes, std::uint32_t item0_size,
                                                            codec::ByteOrder order) {
   const std::size_t n = sizes.size() + 1;
@@ -38,7 +39,7 @@ tl::expected<std::vector<std::size_t>, Error> item_offsets(std::span<const std::
 
 }  // namespace
 
-tl::expected<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes) {
   const std::size_t length = bytes.size();
   auto signature = read_signature(bytes);
   if (!signature) return tl::unexpected(std::move(signature.error()));

@@ -9,9 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 #include "graphics/ent1.hpp"
 #include "graphics/error.hpp"
 #include "graphics/image/image.hpp"
@@ -49,7 +48,7 @@ class Archive {
   // Parses the header, the item table and the index. Errors: Truncated,
   // BadSignature, UnsupportedVersion, SizeMismatch, Ent1Truncated, and the
   // index's own (Ent1::parse).
-  static tl::expected<Archive, Error> parse(std::span<const std::uint8_t> bytes);
+  static codec::Result<Archive, Error> parse(std::span<const std::uint8_t> bytes);
 
   codec::ByteOrder byte_order() const { return byte_order_; }
   std::uint16_t signature() const { return signature_; }
@@ -75,12 +74,12 @@ class Archive {
   // palette. Nothing when there is no such record, the payload chain is cut
   // off (depth limit, item out of range) or no palette fits; an ImageError
   // when a payload does not decode.
-  tl::expected<std::optional<DecodedImage>, ImageError> decode_image(std::uint8_t cls1, std::uint8_t cls2,
+  codec::Result<std::optional<DecodedImage>, ImageError> decode_image(std::uint8_t cls1, std::uint8_t cls2,
                                                                      std::uint8_t cls4) const;
   // Decodes item `item`, drawing it over its chain of underlays when the
   // underlay table names one. Each level lowers `depth`; at 0 nothing is
   // found, which also ends cycles in the table.
-  tl::expected<std::optional<Image>, ImageError> compose_image_at_dbidx_inner(
+  codec::Result<std::optional<Image>, ImageError> compose_image_at_dbidx_inner(
       std::size_t item, int depth, codec::ByteOrder order, bool trailing_palette,
       std::optional<std::span<const std::uint8_t>> underlay_table) const;
 

@@ -1,5 +1,6 @@
 // Image selection and composition over underlays.
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 #include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/header.hpp"
@@ -38,7 +39,7 @@ std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table,
   return std::nullopt;
 }
 
-tl::expected<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_inner(
+codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_inner(
     std::size_t item, int depth, ByteOrder order, bool trailing_palette,
     std::optional<std::span<const std::uint8_t>> underlay_table) const {
   if (depth <= 0 || item >= entry_count_) return std::nullopt;
@@ -73,7 +74,7 @@ tl::expected<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_i
   return std::optional<Image>(std::move(*overlay));
 }
 
-tl::expected<std::optional<DecodedImage>, ImageError> Archive::decode_image(std::uint8_t cls1, std::uint8_t cls2,
+codec::Result<std::optional<DecodedImage>, ImageError> Archive::decode_image(std::uint8_t cls1, std::uint8_t cls2,
                                                                             std::uint8_t cls4) const {
   const GraphicFileEntry* entry = ent1_.find(cls1, cls2, kKindImage, cls4);
   if (entry == nullptr) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "codec/byte_cursor.hpp"
 #include "codec/narrow.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -28,7 +29,7 @@ RecordError in_ent1_field(RecordError&& error, std::string_view field) {
   return std::move(error).in_field(field, kEnt1Raw, kEnt1RawLocation);
 }
 
-tl::expected<std::uint16_t, RecordError> read_count(ByteCursor& cursor, std::string_view field) {
+codec::Result<std::uint16_t, RecordError> read_count(ByteCursor& cursor, std::string_view field) {
   auto value = cursor.read<std::uint16_t>(ByteOrder::Big);
   if (!value) return tl::unexpected(in_ent1_field(RecordError::end_of_input(), field));
   return *value;
@@ -36,12 +37,12 @@ tl::expected<std::uint16_t, RecordError> read_count(ByteCursor& cursor, std::str
 
 // Reads `count` records into `out`.
 template <class T>
-std::optional<RecordError> read_records(ByteCursor& cursor, std::size_t count, std::vector<T>& out,
-                                        std::string_view field) {
+codec::Result<void, RecordError> read_records(ByteCursor& cursor, std::size_t count, std::vector<T>& out,
+                                              std::string_view field) {
   auto records = codec::read_record_list<T>(cursor, count, ByteOrder::Big);
-  if (!records) return in_ent1_field(std::move(records.error()), field);
+  if (!records) return tl::unexpected(in_ent1_field(std::move(records.error()), field));
   out = std::move(*records);
-  return std::nullopt;
+  return {};
 }
 
 bool is_expected_layout(const std::vector<TypeHeader>& headers) {
@@ -52,7 +53,7 @@ bool is_expected_layout(const std::vector<TypeHeader>& headers) {
 
 }  // namespace
 
-tl::expected<Ent1, Error> Ent1::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<Ent1, Error> Ent1::parse(std::span<const std::uint8_t> bytes) {
   ByteCursor cursor(bytes);
   auto magic = cursor.read<std::uint16_t>(ByteOrder::Big);
   if (!magic) return tl::unexpected(Error(RecordError::end_of_input()));
@@ -66,11 +67,11 @@ tl::expected<Ent1, Error> Ent1::parse(std::span<const std::uint8_t> bytes) {
   if (!n_type_headers) return tl::unexpected(Error(std::move(n_type_headers.error())));
   ent1.n_raw_entries = *n_raw_entries;
   ent1.n_type_headers = *n_type_headers;
-  if (auto error = read_records(cursor, ent1.n_type_headers, ent1.type_headers, "type_headers")) {
-    return tl::unexpected(Error(std::move(*error)));
+  if (auto headers = read_records(cursor, ent1.n_type_headers, ent1.type_headers, "type_headers"); !headers) {
+    return tl::unexpected(Error(std::move(headers.error())));
   }
-  if (auto error = read_records(cursor, ent1.n_raw_entries, ent1.entries, "entries")) {
-    return tl::unexpected(Error(std::move(*error)));
+  if (auto entries = read_records(cursor, ent1.n_raw_entries, ent1.entries, "entries"); !entries) {
+    return tl::unexpected(Error(std::move(entries.error())));
   }
   if (!is_expected_layout(ent1.type_headers)) {
     Ent1Layout layout;

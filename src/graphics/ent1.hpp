@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "graphics/error.hpp"
 
 namespace zarv::graphics {
@@ -57,7 +56,7 @@ class Ent1 {
   // Parses item 0. Errors: the record codec's (end of input, with the
   // field frames of Ent1Raw, TypeHeader and GraphicFileEntry; bad magic)
   // and Ent1Layout.
-  static tl::expected<Ent1, Error> parse(std::span<const std::uint8_t> bytes);
+  static codec::Result<Ent1, Error> parse(std::span<const std::uint8_t> bytes);
 
   // The entry numbers that carry a key, in file order (empty when none).
   std::span<const std::uint32_t> entries_with_key(ClassKey key) const;

@@ -1,10 +1,11 @@
 #include "graphics/signature.hpp"
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::graphics {
 
-tl::expected<Signature, Error> read_signature(std::span<const std::uint8_t> bytes) {
+codec::Result<Signature, Error> read_signature(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kSize = 4;
   auto fields = codec::ByteCursor(bytes).fixed_at<kSize>(0);
   if (!fields) return tl::unexpected(Error(Truncated{kSize, bytes.size()}));

@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 #include "graphics/error.hpp"
 
 namespace zarv::graphics {
@@ -24,6 +23,6 @@ struct Signature {
 // ones. The little-endian test comes first, so when both top bits are set the
 // archive is little-endian. Fails with Truncated (fewer than 4 bytes) or
 // BadSignature.
-tl::expected<Signature, Error> read_signature(std::span<const std::uint8_t> bytes);
+codec::Result<Signature, Error> read_signature(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::graphics

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "codec/result.hpp"
+
 namespace zarv::json {
 
 namespace {
@@ -57,7 +59,7 @@ Base64Error symbol_error(std::size_t offset, std::uint8_t byte) {
 
 // Decodes the final group of one to four symbols (possibly padded) that
 // starts at `start`, appending its bytes.
-tl::expected<void, Base64Error> decode_last_group(const std::uint8_t* text, std::size_t length, std::size_t start,
+codec::Result<void, Base64Error> decode_last_group(const std::uint8_t* text, std::size_t length, std::size_t start,
                                                   codec::ByteBuffer& out) {
   std::size_t symbols = 0;
   std::size_t padding = 0;
@@ -148,7 +150,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return std::string(out.text());
 }
 
-tl::expected<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text) {
+codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t n = text.size();
   const std::size_t rem = n % 4;

@@ -23,9 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::json {
 
@@ -46,6 +45,6 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Appends the encoded text to `out` (no quotes, no separators).
 void base64_encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> bytes);
 
-tl::expected<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text);
+codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text);
 
 }  // namespace zarv::json

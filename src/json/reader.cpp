@@ -5,11 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fmt/format.h>
-
 namespace zarv::json {
-
-std::string JsonError::message() const { return fmt::format("{} at line {} column {}", description, line, column); }
 
 namespace {
 
@@ -35,42 +31,6 @@ std::uint64_t string_specials(std::uint64_t w) {
   return quote | backslash | control;
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < len) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
-    }
-    p += len;
-  }
-  return true;
-}
-
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -87,87 +47,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// A string quoted for a message: in double quotes, with quotes, backslashes
-// and control characters escaped so the message stays on one line.
-std::string quote_for_message(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
-      // U+0080..U+009F, the second block of control characters.
-      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(s[i + 1]));
-      ++i;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
-// A floating-point value the way error messages show it: the shortest digits
-// that read back to the same value, never in exponent form, and always with
-// a decimal point ("1.5", "1.0", "-0.0", "18446744073709552000.0").
-std::string format_float(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
-  std::string out;
-  if (!sci.empty() && sci[0] == '-') {
-    out.push_back('-');
-    sci.remove_prefix(1);
-  }
-  const std::size_t e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  const std::string_view exp_text = sci.substr(e_at + 1);
-  std::from_chars(exp_text.data() + (exp_text[0] == '+' ? 1 : 0), exp_text.data() + exp_text.size(), exponent);
-  // The decimal point sits after `point` digits.
-  const long point = static_cast<long>(exponent) + 1;
-  const auto n = static_cast<long>(digits.size());
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (point >= n) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - n), '0');
-    out += ".0";
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
-}
-
-std::string describe_one_of(std::span<const std::string_view> names) {
-  if (names.size() == 1) return fmt::format("`{}`", names[0]);
-  if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
-  std::string out = "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += fmt::format("`{}`", names[i]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -194,6 +73,12 @@ bool Reader::fail_at(std::size_t stop, std::string description) {
   return false;
 }
 
+bool Reader::fail_at(std::size_t stop, Syntax fault) {
+  return fail_at(stop, std::string(messages::describe(fault)));
+}
+
+bool Reader::fail_peek(Syntax fault) { return fail_at(std::min(text_.size(), pos_ + 1), fault); }
+
 bool Reader::fail_peek(std::string description) {
   return fail_at(std::min(text_.size(), pos_ + 1), std::move(description));
 }
@@ -201,20 +86,27 @@ bool Reader::fail_peek(std::string description) {
 bool Reader::fail(std::string description) { return fail_at(pos_, std::move(description)); }
 
 bool Reader::fail_invalid_length(std::size_t length, std::string_view expected) {
-  return fail(fmt::format("invalid length {}, expected {}", length, expected));
+  return fail(messages::invalid_length(length, expected));
 }
 
-bool Reader::fail_missing_field(std::string_view name) { return fail(fmt::format("missing field `{}`", name)); }
+bool Reader::fail_missing_field(std::string_view name) { return fail(messages::missing_field(name)); }
 
-bool Reader::fail_duplicate_field(std::string_view name) { return fail(fmt::format("duplicate field `{}`", name)); }
+bool Reader::fail_duplicate_field(std::string_view name) { return fail(messages::duplicate_field(name)); }
 
-bool Reader::fail_number_type(const Number& n, std::string_view expected) {
+std::string Reader::describe_found(const Number& n) const {
   switch (n.kind) {
-    case NumberKind::Unsigned: return fail(fmt::format("invalid value: integer `{}`, expected {}", n.u, expected));
-    case NumberKind::Signed: return fail(fmt::format("invalid value: integer `{}`, expected {}", n.i, expected));
+    case NumberKind::Unsigned: return messages::found_integer(n.u);
+    case NumberKind::Signed: return messages::found_integer(n.i);
     case NumberKind::Float: break;
   }
-  return fail(fmt::format("invalid type: floating point `{}`, expected {}", format_float(n.f), expected));
+  return messages::found_float(n.f);
+}
+
+// An integer of the wrong range is a wrong value; a floating-point number
+// where an integer belongs is a wrong type.
+bool Reader::fail_number_type(const Number& n, std::string_view expected) {
+  if (n.kind == NumberKind::Float) return fail(messages::invalid_type(describe_found(n), expected));
+  return fail(messages::invalid_value(describe_found(n), expected));
 }
 
 bool Reader::fail_invalid_type(std::string_view expected) {
@@ -225,43 +117,39 @@ bool Reader::fail_invalid_type(std::string_view expected) {
     case 'n':
       ++pos_;
       if (!parse_ident("ull")) return false;
-      found = "null";
+      found = messages::found_null();
       break;
     case 't':
       ++pos_;
       if (!parse_ident("rue")) return false;
-      found = "boolean `true`";
+      found = messages::found_bool(true);
       break;
     case 'f':
       ++pos_;
       if (!parse_ident("alse")) return false;
-      found = "boolean `false`";
+      found = messages::found_bool(false);
       break;
     case '"': {
       ++pos_;
       std::string_view s;
       if (!parse_string(s)) return false;
-      found = "string " + quote_for_message(s);
+      found = messages::found_string(s);
       break;
     }
     // A container is recognised by looking at its bracket, which therefore
     // counts as read; the rest of the container is not examined.
-    case '[': return fail_peek(fmt::format("invalid type: sequence, expected {}", expected));
-    case '{': return fail_peek(fmt::format("invalid type: map, expected {}", expected));
+    case '[': return fail_peek(messages::invalid_type(messages::found_sequence(), expected));
+    case '{': return fail_peek(messages::invalid_type(messages::found_map(), expected));
     default:
       if (c == '-' || is_digit(c)) {
         Number n;
         if (!parse_number(n)) return false;
-        switch (n.kind) {
-          case NumberKind::Unsigned: found = fmt::format("integer `{}`", n.u); break;
-          case NumberKind::Signed: found = fmt::format("integer `{}`", n.i); break;
-          case NumberKind::Float: found = fmt::format("floating point `{}`", format_float(n.f)); break;
-        }
+        found = describe_found(n);
         break;
       }
-      return fail_peek("expected value");
+      return fail_peek(Syntax::ExpectedValue);
   }
-  return fail(fmt::format("invalid type: {}, expected {}", found, expected));
+  return fail(messages::invalid_type(found, expected));
 }
 
 // ---- Lexing helpers ----
@@ -275,18 +163,18 @@ bool Reader::value_start(unsigned char& c) {
   if (colon_pending_) {
     colon_pending_ = false;
     skip_whitespace();
-    if (at_end()) return fail_peek("EOF while parsing an object");
-    if (text_[pos_] != ':') return fail_peek("expected `:`");
+    if (at_end()) return fail_peek(Syntax::EofWhileObject);
+    if (text_[pos_] != ':') return fail_peek(Syntax::ExpectedColon);
     ++pos_;
   }
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing a value");
+  if (at_end()) return fail_peek(Syntax::EofWhileValue);
   c = byte_at(pos_);
   return true;
 }
 
 bool Reader::enter(char bracket) {
-  if (depth_ + 1 == max_depth) return fail_peek("recursion limit exceeded");
+  if (depth_ + 1 == max_depth) return fail_peek(Syntax::RecursionLimit);
   ++pos_;
   ++depth_;
   first_[depth_] = true;
@@ -296,34 +184,39 @@ bool Reader::enter(char bracket) {
 
 bool Reader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
-    if (at_end()) return fail_at(pos_, "EOF while parsing a value");
+    if (at_end()) return fail_at(pos_, Syntax::EofWhileValue);
     const char c = text_[pos_++];
-    if (c != expected) return fail_at(pos_, "expected ident");
+    if (c != expected) return fail_at(pos_, Syntax::ExpectedIdent);
   }
   return true;
 }
 
-bool Reader::parse_number(Number& out) {
+template <Reader::Scan mode>
+bool Reader::scan_number(Number& out) {
+  constexpr bool read = mode == Scan::Read;
+  constexpr Syntax missing_at_end = read ? Syntax::EofWhileValue : Syntax::InvalidNumber;
   const std::size_t start = pos_;
   const bool negative = text_[pos_] == '-';
   if (negative) ++pos_;
-  if (at_end()) return fail_at(pos_, "EOF while parsing a value");
+  if (at_end()) return fail_at(pos_, missing_at_end);
   const unsigned char first = byte_at(pos_++);
   std::uint64_t significand = 0;
   bool overflow = false;
   if (first == '0') {
     // Only one leading zero.
-    if (!at_end() && is_digit(byte_at(pos_))) return fail_peek("invalid number");
+    if (!at_end() && is_digit(byte_at(pos_))) return fail_peek(Syntax::InvalidNumber);
   } else if (first >= '1' && first <= '9') {
-    significand = first - '0';
+    if constexpr (read) significand = first - '0';
     while (!at_end() && is_digit(byte_at(pos_))) {
-      const unsigned d = byte_at(pos_) - unsigned{'0'};
-      if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
-      if (!overflow) significand = significand * 10 + d;
+      if constexpr (read) {
+        const unsigned d = byte_at(pos_) - unsigned{'0'};
+        if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+        if (!overflow) significand = significand * 10 + d;
+      }
       ++pos_;
     }
   } else {
-    return fail_at(pos_, "invalid number");
+    return fail_at(pos_, Syntax::InvalidNumber);
   }
   // Too many digits for 64 bits makes a floating-point value, as does a
   // fraction or an exponent.
@@ -332,17 +225,18 @@ bool Reader::parse_number(Number& out) {
     ++pos_;
     const std::size_t digits = pos_;
     while (!at_end() && is_digit(byte_at(pos_))) ++pos_;
-    if (pos_ == digits) return fail_peek(at_end() ? "EOF while parsing a value" : "invalid number");
+    if (pos_ == digits) return fail_peek(at_end() ? missing_at_end : Syntax::InvalidNumber);
     is_float = true;
   }
   if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     ++pos_;
     if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (at_end()) return fail_at(pos_, "EOF while parsing a value");
-    if (!is_digit(byte_at(pos_++))) return fail_at(pos_, "invalid number");
+    if (at_end()) return fail_at(pos_, missing_at_end);
+    if (!is_digit(byte_at(pos_++))) return fail_at(pos_, Syntax::InvalidNumber);
     while (!at_end() && is_digit(byte_at(pos_))) ++pos_;
     is_float = true;
   }
+  if constexpr (!read) return true;
   if (!is_float) {
     if (!negative) {
       out.kind = NumberKind::Unsigned;
@@ -368,87 +262,71 @@ bool Reader::parse_number(Number& out) {
     const std::string copy(first_char, last_char);
     out.f = std::strtod(copy.c_str(), nullptr);
   }
-  if (std::isinf(out.f)) return fail("number out of range");
-  return true;
-}
-
-bool Reader::skip_number() {
-  if (text_[pos_] == '-') ++pos_;
-  if (at_end()) return fail_at(pos_, "invalid number");
-  const unsigned char first = byte_at(pos_++);
-  if (first == '0') {
-    if (!at_end() && is_digit(byte_at(pos_))) return fail_peek("invalid number");
-  } else if (first >= '1' && first <= '9') {
-    while (!at_end() && is_digit(byte_at(pos_))) ++pos_;
-  } else {
-    return fail_at(pos_, "invalid number");
-  }
-  if (!at_end() && text_[pos_] == '.') {
-    ++pos_;
-    const std::size_t digits = pos_;
-    while (!at_end() && is_digit(byte_at(pos_))) ++pos_;
-    if (pos_ == digits) return fail_peek("invalid number");
-  }
-  if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-    ++pos_;
-    if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (at_end()) return fail_at(pos_, "invalid number");
-    if (!is_digit(byte_at(pos_++))) return fail_at(pos_, "invalid number");
-    while (!at_end() && is_digit(byte_at(pos_))) ++pos_;
-  }
+  if (std::isinf(out.f)) return fail_at(pos_, Syntax::NumberOutOfRange);
   return true;
 }
 
 bool Reader::parse_hex4(std::uint16_t& out) {
   if (text_.size() - pos_ < 4) {
     pos_ = text_.size();
-    return fail_at(pos_, "EOF while parsing a string");
+    return fail_at(pos_, Syntax::EofWhileString);
   }
   unsigned value = 0;
   for (int k = 0; k < 4; ++k) {
     const int digit = hex_value(byte_at(pos_++));
-    if (digit < 0) return fail_at(pos_, "invalid escape");
+    if (digit < 0) return fail_at(pos_, Syntax::InvalidEscape);
     value = (value << 4) | static_cast<unsigned>(digit);
   }
   out = static_cast<std::uint16_t>(value);
   return true;
 }
 
-bool Reader::parse_escape(std::string& out) {
-  if (at_end()) return fail_at(pos_, "EOF while parsing a string");
-  const char c = text_[pos_++];
-  switch (c) {
-    case '"': out.push_back('"'); return true;
-    case '\\': out.push_back('\\'); return true;
-    case '/': out.push_back('/'); return true;
-    case 'b': out.push_back('\b'); return true;
-    case 'f': out.push_back('\f'); return true;
-    case 'n': out.push_back('\n'); return true;
-    case 'r': out.push_back('\r'); return true;
-    case 't': out.push_back('\t'); return true;
-    case 'u': break;
-    default: return fail_at(pos_, "invalid escape");
+// Skipped strings are checked for their syntax only: escapes must be well
+// formed, but what they encode is not looked at.
+template <Reader::Scan mode>
+bool Reader::scan_escape() {
+  constexpr bool read = mode == Scan::Read;
+  if (at_end()) return fail_at(pos_, Syntax::EofWhileString);
+  char plain;
+  switch (text_[pos_++]) {
+    case '"': plain = '"'; break;
+    case '\\': plain = '\\'; break;
+    case '/': plain = '/'; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': {
+      std::uint16_t unit;
+      if (!parse_hex4(unit)) return false;
+      if constexpr (read) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_at(pos_, Syntax::LoneLeadingSurrogate);
+        if (unit < 0xD800 || unit > 0xDBFF) {
+          append_utf8(scratch_, unit);
+          return true;
+        }
+        // A leading surrogate must be followed by an escaped trailing one.
+        if (at_end()) return fail_at(pos_, Syntax::EofWhileString);
+        if (text_[pos_++] != '\\') return fail_at(pos_, Syntax::UnexpectedEndOfHexEscape);
+        if (at_end()) return fail_at(pos_, Syntax::EofWhileString);
+        if (text_[pos_++] != 'u') return fail_at(pos_, Syntax::UnexpectedEndOfHexEscape);
+        std::uint16_t trail;
+        if (!parse_hex4(trail)) return false;
+        if (trail < 0xDC00 || trail > 0xDFFF) return fail_at(pos_, Syntax::LoneLeadingSurrogate);
+        append_utf8(scratch_, 0x10000 + ((std::uint32_t{unit} - 0xD800) << 10) + (std::uint32_t{trail} - 0xDC00));
+      }
+      return true;
+    }
+    default: return fail_at(pos_, Syntax::InvalidEscape);
   }
-  std::uint16_t unit;
-  if (!parse_hex4(unit)) return false;
-  if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_at(pos_, "lone leading surrogate in hex escape");
-  if (unit < 0xD800 || unit > 0xDBFF) {
-    append_utf8(out, unit);
-    return true;
-  }
-  // A leading surrogate must be followed by an escaped trailing one.
-  if (at_end()) return fail_at(pos_, "EOF while parsing a string");
-  if (text_[pos_++] != '\\') return fail_at(pos_, "unexpected end of hex escape");
-  if (at_end()) return fail_at(pos_, "EOF while parsing a string");
-  if (text_[pos_++] != 'u') return fail_at(pos_, "unexpected end of hex escape");
-  std::uint16_t trail;
-  if (!parse_hex4(trail)) return false;
-  if (trail < 0xDC00 || trail > 0xDFFF) return fail_at(pos_, "lone leading surrogate in hex escape");
-  append_utf8(out, 0x10000 + ((std::uint32_t{unit} - 0xD800) << 10) + (std::uint32_t{trail} - 0xDC00));
+  if constexpr (read) scratch_.push_back(plain);
   return true;
 }
 
-bool Reader::parse_string(std::string_view& out) {
+template <Reader::Scan mode>
+bool Reader::scan_string(std::string_view& out) {
+  constexpr bool read = mode == Scan::Read;
   const std::size_t start = pos_;
   const std::size_t size = text_.size();
   std::uint64_t high_bits = 0;
@@ -460,71 +338,41 @@ bool Reader::parse_string(std::string_view& out) {
       std::uint64_t w;
       std::memcpy(&w, text_.data() + pos_, 8);
       if (string_specials(w) != 0) break;
-      high_bits |= w & highs;
+      if constexpr (read) high_bits |= w & highs;
       pos_ += 8;
     }
     while (pos_ < size) {
       const unsigned char c = byte_at(pos_);
       if (c == '"' || c == '\\' || c < 0x20) break;
-      high_bits |= c & 0x80;
+      if constexpr (read) high_bits |= c & 0x80;
       ++pos_;
     }
-    if (pos_ == size) return fail_at(pos_, "EOF while parsing a string");
-    const unsigned char c = byte_at(pos_);
+    if (pos_ == size) return fail_at(pos_, Syntax::EofWhileString);
+    const unsigned char c = byte_at(pos_++);
     if (c == '"') {
-      if (escaped) scratch_.append(text_.data() + run, pos_ - run);
-      ++pos_;
-      out = escaped ? std::string_view(scratch_) : text_.substr(start, pos_ - 1 - start);
-      if (high_bits != 0 && !valid_utf8(out)) return fail_at(pos_, "invalid unicode code point");
+      if constexpr (read) {
+        if (escaped) scratch_.append(text_.data() + run, pos_ - 1 - run);
+        out = escaped ? std::string_view(scratch_) : text_.substr(start, pos_ - 1 - start);
+        if (high_bits != 0 && !is_valid_utf8(out)) return fail_at(pos_, Syntax::InvalidUnicode);
+      }
       return true;
     }
-    if (c == '\\') {
+    if (c != '\\') return fail_at(pos_, Syntax::ControlCharacter);
+    if constexpr (read) {
       if (!escaped) {
         scratch_.clear();
         escaped = true;
       }
-      scratch_.append(text_.data() + run, pos_ - run);
-      ++pos_;
-      if (!parse_escape(scratch_)) return false;
-      run = pos_;
-      continue;
+      scratch_.append(text_.data() + run, pos_ - 1 - run);
     }
-    ++pos_;
-    return fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
+    if (!scan_escape<mode>()) return false;
+    run = pos_;
   }
 }
 
-// Skipped strings are checked for their syntax only: escapes must be well
-// formed, but what they encode is not looked at.
 bool Reader::skip_string() {
-  const std::size_t size = text_.size();
-  for (;;) {
-    while (size - pos_ >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text_.data() + pos_, 8);
-      if (string_specials(w) != 0) break;
-      pos_ += 8;
-    }
-    while (pos_ < size) {
-      const unsigned char c = byte_at(pos_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
-    if (pos_ == size) return fail_at(pos_, "EOF while parsing a string");
-    const unsigned char c = byte_at(pos_++);
-    if (c == '"') return true;
-    if (c != '\\') return fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
-    if (at_end()) return fail_at(pos_, "EOF while parsing a string");
-    switch (text_[pos_++]) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-      case 'u': {
-        std::uint16_t unit;
-        if (!parse_hex4(unit)) return false;
-        break;
-      }
-      default: return fail_at(pos_, "invalid escape");
-    }
-  }
+  std::string_view unused;
+  return scan_string<Scan::Skip>(unused);
 }
 
 // ---- Containers ----
@@ -539,7 +387,7 @@ bool Reader::begin_object(std::string_view expected) {
 bool Reader::next_key(std::string_view& key) {
   if (error_) return false;
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing an object");
+  if (at_end()) return fail_peek(Syntax::EofWhileObject);
   unsigned char c = byte_at(pos_);
   if (c == '}') {
     ++pos_;
@@ -551,10 +399,10 @@ bool Reader::next_key(std::string_view& key) {
   } else if (c == ',') {
     ++pos_;
     skip_whitespace();
-    if (at_end()) return fail_peek("EOF while parsing a value");
+    if (at_end()) return fail_peek(Syntax::EofWhileValue);
     c = byte_at(pos_);
   } else {
-    return fail_peek("expected `,` or `}`");
+    return fail_peek(Syntax::ExpectedCommaOrBrace);
   }
   if (c == '"') {
     ++pos_;
@@ -562,8 +410,8 @@ bool Reader::next_key(std::string_view& key) {
     colon_pending_ = true;
     return true;
   }
-  if (c == '}') return fail_peek("trailing comma");
-  return fail_peek("key must be a string");
+  if (c == '}') return fail_peek(Syntax::TrailingComma);
+  return fail_peek(Syntax::KeyMustBeString);
 }
 
 bool Reader::begin_array(std::string_view expected) {
@@ -576,7 +424,7 @@ bool Reader::begin_array(std::string_view expected) {
 bool Reader::next_element() {
   if (error_) return false;
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing a list");
+  if (at_end()) return fail_peek(Syntax::EofWhileList);
   const unsigned char c = byte_at(pos_);
   if (c == ']') {
     ++pos_;
@@ -587,18 +435,18 @@ bool Reader::next_element() {
     first_[depth_] = false;
     return true;
   }
-  if (c != ',') return fail_peek("expected `,` or `]`");
+  if (c != ',') return fail_peek(Syntax::ExpectedCommaOrBracket);
   ++pos_;
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing a value");
-  if (byte_at(pos_) == ']') return fail_peek("trailing comma");
+  if (at_end()) return fail_peek(Syntax::EofWhileValue);
+  if (byte_at(pos_) == ']') return fail_peek(Syntax::TrailingComma);
   return true;
 }
 
 bool Reader::end_array() {
   if (error_) return false;
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing a list");
+  if (at_end()) return fail_peek(Syntax::EofWhileList);
   const unsigned char c = byte_at(pos_);
   if (c == ']') {
     ++pos_;
@@ -608,9 +456,9 @@ bool Reader::end_array() {
   if (c == ',') {
     ++pos_;
     skip_whitespace();
-    if (!at_end() && byte_at(pos_) == ']') return fail_peek("trailing comma");
+    if (!at_end() && byte_at(pos_) == ']') return fail_peek(Syntax::TrailingComma);
   }
-  return fail_peek("trailing characters");
+  return fail_peek(Syntax::TrailingCharacters);
 }
 
 // ---- Scalars ----
@@ -686,18 +534,18 @@ bool Reader::read_variant(std::span<const std::string_view> names, std::size_t& 
         return true;
       }
     }
-    return fail(fmt::format("unknown variant `{}`, expected {}", name, describe_one_of(names)));
+    return fail(messages::unknown_variant(name, names));
   };
   std::string_view name;
   if (c == '"') {
     ++pos_;
     return parse_string(name) && lookup(name);
   }
-  if (c != '{') return fail_peek("expected value");
+  if (c != '{') return fail_peek(Syntax::ExpectedValue);
   // The one-member object form {"Name": null}.
   if (!enter('{')) return false;
   skip_whitespace();
-  if (at_end()) return fail_peek("EOF while parsing a value");
+  if (at_end()) return fail_peek(Syntax::EofWhileValue);
   if (byte_at(pos_) != '"') return fail_invalid_type("variant identifier");
   ++pos_;
   if (!parse_string(name) || !lookup(name)) return false;
@@ -708,8 +556,8 @@ bool Reader::read_variant(std::span<const std::string_view> names, std::size_t& 
   ++pos_;
   if (!parse_ident("ull")) return false;
   skip_whitespace();
-  if (at_end()) return fail_at(pos_, "EOF while parsing an object");
-  if (byte_at(pos_) != '}') return fail_at(pos_, "expected value");
+  if (at_end()) return fail_at(pos_, Syntax::EofWhileObject);
+  if (byte_at(pos_) != '}') return fail_at(pos_, Syntax::ExpectedValue);
   ++pos_;
   --depth_;
   return true;
@@ -746,17 +594,18 @@ bool Reader::skip_value() {
         break;
       default:
         if (c == '-' || is_digit(c)) {
-          if (!skip_number()) return false;
+          Number unused;
+          if (!scan_number<Scan::Skip>(unused)) return false;
           break;
         }
-        return fail_peek("expected value");
+        return fail_peek(Syntax::ExpectedValue);
     }
     // Close every container that ends here, then step to the next value.
     for (;;) {
       if (depth_ == base) return true;
       skip_whitespace();
       const bool in_object = object_[depth_];
-      if (at_end()) return fail_peek(in_object ? "EOF while parsing an object" : "EOF while parsing a list");
+      if (at_end()) return fail_peek(in_object ? Syntax::EofWhileObject : Syntax::EofWhileList);
       const unsigned char b = byte_at(pos_);
       if (b == (in_object ? '}' : ']')) {
         ++pos_;
@@ -765,23 +614,23 @@ bool Reader::skip_value() {
         continue;
       }
       if (opened) break;
-      if (b != ',') return fail_peek(in_object ? "expected `,` or `}`" : "expected `,` or `]`");
+      if (b != ',') return fail_peek(in_object ? Syntax::ExpectedCommaOrBrace : Syntax::ExpectedCommaOrBracket);
       ++pos_;
       break;
     }
     if (object_[depth_]) {
       skip_whitespace();
-      if (at_end()) return fail_peek("EOF while parsing an object");
-      if (byte_at(pos_) != '"') return fail_peek("key must be a string");
+      if (at_end()) return fail_peek(Syntax::EofWhileObject);
+      if (byte_at(pos_) != '"') return fail_peek(Syntax::KeyMustBeString);
       ++pos_;
       if (!skip_string()) return false;
       skip_whitespace();
-      if (at_end()) return fail_peek("EOF while parsing an object");
-      if (byte_at(pos_) != ':') return fail_peek("expected `:`");
+      if (at_end()) return fail_peek(Syntax::EofWhileObject);
+      if (byte_at(pos_) != ':') return fail_peek(Syntax::ExpectedColon);
       ++pos_;
     }
     skip_whitespace();
-    if (at_end()) return fail_peek("EOF while parsing a value");
+    if (at_end()) return fail_peek(Syntax::EofWhileValue);
     c = byte_at(pos_);
   }
 }
@@ -789,14 +638,8 @@ bool Reader::skip_value() {
 bool Reader::finish() {
   if (error_) return false;
   skip_whitespace();
-  if (!at_end()) return fail_peek("trailing characters");
+  if (!at_end()) return fail_peek(Syntax::TrailingCharacters);
   return true;
 }
-
-}  // namespace zarv::json
-
-namespace zarv::json {
-
-bool is_valid_utf8(std::string_view text) { return valid_utf8(text); }
 
 }  // namespace zarv::json

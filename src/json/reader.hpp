@@ -45,6 +45,8 @@
 #include <vector>
 
 #include "json/error.hpp"
+#include "json/reader_messages.hpp"
+#include "json/utf8.hpp"
 
 namespace zarv::json {
 
@@ -64,10 +66,6 @@ constexpr std::string_view integer_type_name() {
     else return "u64";
   }
 }
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past
-// U+10FFFF): what the reader accepts inside strings.
-bool is_valid_utf8(std::string_view text);
 
 namespace detail {
 
@@ -200,6 +198,11 @@ class Reader {
   bool fail_duplicate_field(std::string_view name);
 
  private:
+  // What scanning a number or a string does besides checking its syntax:
+  // Read forms the value (a number's, a string's decoded text and its
+  // UTF-8 check); Skip forms nothing, so a skipped number cannot be out of
+  // range and a skipped escape is not decoded.
+  enum class Scan : bool { Skip, Read };
   enum class NumberKind : std::uint8_t { Unsigned, Signed, Float };
   struct Number {
     NumberKind kind = NumberKind::Unsigned;
@@ -213,7 +216,9 @@ class Reader {
   void skip_whitespace();
   // Records a failure that stops at byte offset `stop`.
   bool fail_at(std::size_t stop, std::string description);
+  bool fail_at(std::size_t stop, Syntax fault);
   // A failure found by looking at the next byte: that byte counts.
+  bool fail_peek(Syntax fault);
   bool fail_peek(std::string description);
   // Checks the ':' after a key when one is pending, skips whitespace and
   // gives the first byte of the value; at the end of the text fails with
@@ -221,19 +226,28 @@ class Reader {
   bool value_start(unsigned char& c);
   bool enter(char bracket);
   bool parse_ident(std::string_view rest);
-  // At a '-' or digit: reads the number. Integers that fit 64 bits keep
-  // their exact value; "-0", longer integers, fractions and exponents become
-  // floating-point values ("number out of range" when infinite).
-  bool parse_number(Number& out);
-  // The same syntax check for a skipped number; its value is not formed, so
-  // it cannot be out of range, and a missing digit is an "invalid number".
-  bool skip_number();
-  // After the opening quote: reads the string, decoding escapes into
-  // scratch_ when there are any.
-  bool parse_string(std::string_view& out);
+  // At a '-' or digit: scans one number. Read gives its value in `out`:
+  // integers that fit 64 bits keep their exact value; "-0", longer
+  // integers, fractions and exponents become floating-point values
+  // ("number out of range" when infinite). A digit missing at the end of
+  // the text is "EOF while parsing a value" when reading and an "invalid
+  // number" when skipping, as the JSON libraries whose messages these are
+  // tell them apart.
+  template <Scan mode>
+  bool scan_number(Number& out);
+  bool parse_number(Number& out) { return scan_number<Scan::Read>(out); }
+  // After the opening quote: scans one string. Read gives its text in
+  // `out`, a view into the input or, when it has escapes, into scratch_
+  // where they are decoded; it must be valid UTF-8.
+  template <Scan mode>
+  bool scan_string(std::string_view& out);
+  bool parse_string(std::string_view& out) { return scan_string<Scan::Read>(out); }
   bool skip_string();
-  bool parse_escape(std::string& out);
+  // After a backslash; Read appends what it stands for to scratch_.
+  template <Scan mode>
+  bool scan_escape();
   bool parse_hex4(std::uint16_t& out);
+  std::string describe_found(const Number& n) const;
   bool read_unsigned(std::uint64_t max, std::uint64_t& out, std::string_view expected);
   bool read_signed(std::int64_t min, std::int64_t max, std::int64_t& out, std::string_view expected);
   bool fail_number_type(const Number& n, std::string_view expected);

@@ -42,11 +42,11 @@
 
 #include <boost/mp11/algorithm.hpp>
 #include <fmt/format.h>
-#include <tl/expected.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_order.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "json/error.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
@@ -310,7 +310,7 @@ codec::ByteBuffer to_pretty_json(const T& value) {
 // Reads a whole document: one value of type T and nothing but whitespace
 // after it.
 template <class T>
-tl::expected<T, JsonError> from_json(std::string_view text) {
+codec::Result<T, JsonError> from_json(std::string_view text) {
   Reader r(text);
   T value{};
   if (!read_value(r, value) || !r.finish()) return tl::unexpected(r.error());

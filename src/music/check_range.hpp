@@ -4,9 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music {
@@ -27,7 +26,7 @@ inline auto out_of_range_at(std::string_view what, std::size_t offset) {
 // The view bytes[offset, offset + size), or OutOfRange naming `what`, the
 // offset and the input's length when any of it lies outside the input. The
 // check cannot overflow.
-tl::expected<std::span<const std::uint8_t>, Error> check_range(std::span<const std::uint8_t> bytes,
+codec::Result<std::span<const std::uint8_t>, Error> check_range(std::span<const std::uint8_t> bytes,
                                                                std::size_t offset, std::size_t size,
                                                                std::string_view what);
 

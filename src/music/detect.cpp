@@ -2,9 +2,11 @@
 
 #include "codec/byte_cursor.hpp"
 
+#include "codec/result.hpp"
+
 namespace zarv::music {
 
-tl::expected<Format, Error> detect(std::span<const std::uint8_t> bytes) {
+codec::Result<Format, Error> detect(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8) return tl::unexpected(Error(Truncated{8, bytes.size()}));
   const codec::ByteCursor input(bytes);
   if (input.matches_at(0, "HMIMIDIP")) return Format::Hmp;

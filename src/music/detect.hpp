@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "music/error.hpp"
 #include "music/format.hpp"
 
@@ -13,6 +12,6 @@ namespace zarv::music {
 // ("HMIMIDIP"), Standard MIDI File ("MThd"), packed module ("P41A"), then
 // ProTracker module ("M.K." at 1080, so at least 1084 bytes). Fails with
 // Truncated for fewer than 8 bytes and UnrecognizedFormat otherwise.
-tl::expected<Format, Error> detect(std::span<const std::uint8_t> bytes);
+codec::Result<Format, Error> detect(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::music

@@ -1,6 +1,7 @@
 // Finding a resource fork inside its wrapper.
 #include <algorithm>
 
+#include "codec/result.hpp"
 #include "music/check_range.hpp"
 #include "music/mac_rsrc.hpp"
 
@@ -18,7 +19,7 @@ constexpr auto kBig = codec::ByteOrder::Big;
 
 using MacBinaryHeader = codec::FixedBytes<kMacBinaryHeaderSize>;
 
-tl::expected<UnwrappedFork, Error> unwrap_apple_double(codec::ByteCursor input) {
+codec::Result<UnwrappedFork, Error> unwrap_apple_double(codec::ByteCursor input) {
   auto header = input.fixed_at<kAppleDoubleHeaderSize>(0).map_error(out_of_range("apple_double_header"));
   if (!header) return tl::unexpected(std::move(header.error()));
   const std::uint32_t version = header->load<std::uint32_t, 4>(kBig);
@@ -45,7 +46,7 @@ bool is_mac_binary_with_fork(const MacBinaryHeader& header) {
          header.load<std::uint32_t, 87>(kBig) != 0;
 }
 
-tl::expected<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, const MacBinaryHeader& header) {
+codec::Result<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, const MacBinaryHeader& header) {
   const std::uint64_t data_fork_length = header.load<std::uint32_t, 83>(kBig);
   const std::uint32_t fork_length = header.load<std::uint32_t, 87>(kBig);
   // The data fork is padded to a whole number of 128-byte blocks.
@@ -57,7 +58,7 @@ tl::expected<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, co
 
 }  // namespace
 
-tl::expected<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input) {
+codec::Result<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input) {
   const codec::ByteCursor cursor(input);
   if (cursor.matches_at(0, kAppleDoubleMagic))
     return unwrap_apple_double(cursor);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/result.hpp"
 #include "music/check_range.hpp"
 
 namespace zarv::music {
@@ -36,7 +37,7 @@ struct ForkLayout {
   std::size_t name_list;
 };
 
-tl::expected<Resource, Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
+codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
                                              const TypeCode& type_code) {
   const auto& fork = layout.fork;
   Resource resource;
@@ -65,7 +66,7 @@ tl::expected<Resource, Error> read_reference(const ForkLayout& layout, codec::Fi
 
 }  // namespace
 
-tl::expected<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8_t> bytes) {
   const codec::ByteCursor fork(bytes);
   const std::size_t len = bytes.size();
   auto header = fork.fixed_at<kForkHeaderSize>(0);
@@ -110,9 +111,10 @@ tl::expected<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8
   return result;
 }
 
-tl::expected<ResourceFork, Error> ResourceFork::open(std::span<const std::uint8_t> input) {
-  return unwrap_resource_fork_tagged(input).and_then(
-      [](const UnwrappedFork& unwrapped) { return parse(unwrapped.fork); });
+codec::Result<ResourceFork, Error> ResourceFork::open(std::span<const std::uint8_t> input) {
+  auto unwrapped = unwrap_resource_fork_tagged(input);
+  if (!unwrapped) return tl::unexpected(std::move(unwrapped.error()));
+  return parse(unwrapped->fork);
 }
 
 const Resource* ResourceFork::find(const TypeCode& type_code, std::int16_t id) const {

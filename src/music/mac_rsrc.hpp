@@ -9,8 +9,7 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music {
@@ -28,7 +27,7 @@ struct UnwrappedFork {
 // The resource fork inside `input`, tried in order: AppleDouble (its magic),
 // MacBinary (a header that passes the test and declares a resource fork),
 // and otherwise the whole input as a bare fork.
-tl::expected<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input);
+codec::Result<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input);
 
 struct Resource {
   // The payload, without its length prefix.
@@ -45,9 +44,9 @@ struct ResourceFork {
   std::vector<Resource> resources;
 
   // Reads a bare fork. Offsets in its errors count from the fork's start.
-  static tl::expected<ResourceFork, Error> parse(std::span<const std::uint8_t> fork);
+  static codec::Result<ResourceFork, Error> parse(std::span<const std::uint8_t> fork);
   // Unwraps, then parses the fork's bytes.
-  static tl::expected<ResourceFork, Error> open(std::span<const std::uint8_t> input);
+  static codec::Result<ResourceFork, Error> open(std::span<const std::uint8_t> input);
 
   // The first resource with this type (compared in stored byte order) and
   // id, or null.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::music::mod_audio {
 
@@ -43,7 +44,7 @@ Player::Player(Player&&) noexcept = default;
 Player& Player::operator=(Player&&) noexcept = default;
 Player::~Player() = default;
 
-tl::expected<Player, Error> Player::open(std::span<const std::uint8_t> protracker, std::uint32_t loops) {
+codec::Result<Player, Error> Player::open(std::span<const std::uint8_t> protracker, std::uint32_t loops) {
   if (loops == 0) return tl::unexpected(Error(EndlessLoops{}));
 
   // The library logs nothing: the player's log goes nowhere, and its error

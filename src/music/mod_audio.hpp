@@ -8,8 +8,7 @@
 #include <span>
 #include <string>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "codec/variant_error.hpp"
 
 namespace zarv::music::mod_audio {
@@ -36,7 +35,7 @@ class Player {
   // NotProTracker with the player's message when it cannot import them or
   // imports them as another kind of module. The bytes are copied by the
   // player and may go away afterwards.
-  static tl::expected<Player, Error> open(std::span<const std::uint8_t> protracker, std::uint32_t loops);
+  static codec::Result<Player, Error> open(std::span<const std::uint8_t> protracker, std::uint32_t loops);
 
   Player(Player&&) noexcept;
   Player& operator=(Player&&) noexcept;

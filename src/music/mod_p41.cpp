@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::music {
 namespace {
@@ -40,13 +41,13 @@ Error truncated(const codec::OutOfBounds& miss) {
 }
 
 template <codec::FieldInt T>
-tl::expected<T, Error> be_at(Bytes bytes, std::size_t offset) {
+codec::Result<T, Error> be_at(Bytes bytes, std::size_t offset) {
   return codec::ByteCursor(bytes).read_at<T>(offset, codec::ByteOrder::Big).map_error(truncated);
 }
 
 // Reads the header fields in file order (byte 12 is never read), so a
 // header cut short fails at its first missing field.
-tl::expected<p41::Sample, Error> read_sample_header(Bytes bytes, std::size_t at) {
+codec::Result<p41::Sample, Error> read_sample_header(Bytes bytes, std::size_t at) {
   p41::Sample s;
   auto start = be_at<std::uint32_t>(bytes, at);
   if (!start) return tl::unexpected(std::move(start.error()));
@@ -71,7 +72,7 @@ tl::expected<p41::Sample, Error> read_sample_header(Bytes bytes, std::size_t at)
 
 // Addresses are signed in the format; a negative one is as wrong as one
 // past the section. Both are shown as the stored 32 bits.
-tl::expected<void, Error> check_sample_addresses(const p41::Sample& s, std::size_t k, std::size_t section_size) {
+codec::Result<void, Error> check_sample_addresses(const p41::Sample& s, std::size_t k, std::size_t section_size) {
   const auto start = static_cast<std::int32_t>(s.start);
   const auto loop_start = static_cast<std::int32_t>(s.loop_start);
   if (start < 0 || static_cast<std::size_t>(start) > section_size)
@@ -116,7 +117,7 @@ std::size_t place_note(p41::Pattern& pattern, std::size_t channel, std::size_t r
 }
 
 // Decodes one channel of one position into the pattern.
-tl::expected<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, std::size_t start,
+codec::Result<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, std::size_t start,
                                          p41::Pattern& pattern, std::size_t channel) {
   const codec::ByteCursor input(bytes);
   std::size_t position = start;
@@ -149,11 +150,11 @@ tl::expected<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, st
 
 namespace p41 {
 
-tl::expected<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
+codec::Result<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return be_at<std::uint32_t>(bytes, offset);
 }
 
-tl::expected<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
+codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
                                                           std::size_t positions, std::size_t track_data,
                                                           std::size_t track_table) {
   std::vector<Pattern> patterns;
@@ -186,7 +187,7 @@ std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sampl
 
 }  // namespace p41
 
-tl::expected<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) {
   if (!codec::ByteCursor(bytes).matches_at(0, kMagic))
     return tl::unexpected(Error(UnrecognizedFormat{}));
 

@@ -8,9 +8,8 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music {
@@ -40,13 +39,13 @@ struct Sample {
 
 // The big-endian u32 at `offset`, or Truncated naming the first byte past
 // the input's end that the read would touch (needed = its position + 1).
-tl::expected<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, std::size_t offset);
+codec::Result<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, std::size_t offset);
 
 // Unpacks one pattern per song position from the packed tracks: the track
 // table at `track_table` (absolute offset; 8 bytes per position, one 16-bit
 // offset per channel) points into the track data at `track_data`. Fails
 // with Truncated at the first byte a note or table read finds missing.
-tl::expected<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
+codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
                                                           std::size_t positions, std::size_t track_data,
                                                           std::size_t track_table);
 
@@ -72,7 +71,7 @@ struct ModP41 {
   // (a section offset at or past the end) or P41Invalid (too many positions
   // or samples, a sample address outside its section or a loop before its
   // sample), in that order of checking.
-  static tl::expected<ModP41, Error> parse(std::span<const std::uint8_t> bytes);
+  static codec::Result<ModP41, Error> parse(std::span<const std::uint8_t> bytes);
 
   // The song as a four-channel ProTracker module: 1,084 bytes of header,
   // the patterns in song order, then the samples. Cannot fail.

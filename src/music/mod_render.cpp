@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "music/detect.hpp"
 #include "music/mod_audio.hpp"
 #include "music/mod_p41.hpp"
@@ -25,7 +26,7 @@ struct ProTrackerForm {
   std::span<const std::uint8_t> bytes;
 };
 
-tl::expected<ProTrackerForm, Error> protracker_form(std::span<const std::uint8_t> bytes) {
+codec::Result<ProTrackerForm, Error> protracker_form(std::span<const std::uint8_t> bytes) {
   auto format = detect(bytes);
   if (!format) return tl::unexpected(std::move(format.error()));
   switch (*format) {
@@ -113,14 +114,14 @@ codec::ByteBuffer render_into_wav(mod_audio::Player& player, std::uint32_t loops
 
 }  // namespace
 
-tl::expected<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std::uint8_t> bytes) {
+codec::Result<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std::uint8_t> bytes) {
   auto form = protracker_form(bytes);
   if (!form) return tl::unexpected(std::move(form.error()));
   if (form->converted) return std::move(*form->converted);
   return codec::ByteBuffer(form->bytes);
 }
 
-tl::expected<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
+codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
                                                       std::uint32_t sample_rate, const RenderProgress& progress) {
   auto form = protracker_form(bytes);
   if (!form) return tl::unexpected(std::move(form.error()));

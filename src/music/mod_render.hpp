@@ -7,9 +7,8 @@
 #include <functional>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music {
@@ -19,7 +18,7 @@ namespace zarv::music {
 // than 8 bytes is Truncated, an HMP song or a MIDI file UnexpectedFormat,
 // anything else without "P41A" at 0 or "M.K." at 1080 UnrecognizedFormat;
 // a damaged packed module fails as ModP41::parse does.
-tl::expected<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std::uint8_t> bytes);
+codec::Result<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std::uint8_t> bytes);
 
 // Told how far a rendering has come: frames written so far, and the frames
 // the player expects in all (0 when it cannot tell; the count may be passed).
@@ -33,7 +32,7 @@ using RenderProgress = std::function<void(std::size_t done, std::size_t expected
 // module's. Fails as to_protracker_bytes does, or with Render carrying the
 // player's refusal ("not a ProTracker module: ...") or the 0-loop error.
 // A song longer than a WAV file can hold is an InternalFault.
-tl::expected<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
+codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
                                                       std::uint32_t sample_rate,
                                                       const RenderProgress& progress = {});
 

@@ -1,5 +1,6 @@
 #include "music/snd.hpp"
 
+#include "codec/result.hpp"
 #include "music/check_range.hpp"
 #include "music/wav.hpp"
 
@@ -19,7 +20,7 @@ constexpr std::uint8_t kStandardHeader = 0x00;
 constexpr auto kBig = codec::ByteOrder::Big;
 
 // The sound header offset of the first command that locates the samples.
-tl::expected<std::size_t, Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {
+codec::Result<std::size_t, Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {
   for (const auto command : commands) {
     const std::uint16_t code = command.load<std::uint16_t, 0>(kBig);
     if (code == kSoundCmdWithOffset || code == kBufferCmdWithOffset) return command.load<std::uint32_t, 4>(kBig);
@@ -34,7 +35,7 @@ std::uint32_t rate_from_fixed(std::uint32_t fixed) {
   return static_cast<std::uint32_t>((std::uint64_t{fixed} + 0x8000) >> 16);
 }
 
-tl::expected<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
+codec::Result<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
   const codec::ByteCursor input(resource);
   auto snd_header = input.fixed_at<kSndHeaderSize>(0);
   if (!snd_header) return tl::unexpected(Error(Truncated{kSndHeaderSize, resource.size()}));

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music {
@@ -20,7 +19,7 @@ struct Snd {
   // Reads the sampled sound that the first soundCmd or bufferCmd with the
   // data-offset flag points to; other commands and trailing bytes are
   // ignored.
-  static tl::expected<Snd, Error> parse(std::span<const std::uint8_t> resource);
+  static codec::Result<Snd, Error> parse(std::span<const std::uint8_t> resource);
   codec::ByteBuffer to_wav() const;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::ovn {
 namespace {
@@ -103,7 +104,7 @@ bool has_compressed_magic(std::span<const std::uint8_t> payload) {
 
 }  // namespace
 
-tl::expected<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload) {
+codec::Result<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload) {
   auto header = codec::ByteCursor(payload).fixed_at<kNibbleStreamOffset>(0);
   if (!header) return tl::unexpected(Error(PayloadTooShort{kNibbleStreamOffset, payload.size()}));
   if (!has_compressed_magic(payload)) return tl::unexpected(Error(BadMagic{}));
@@ -122,15 +123,15 @@ tl::expected<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const 
   return out;
 }
 
-tl::expected<codec::ByteBuffer, Error> Code::decompress(std::span<const std::uint8_t> payload,
+codec::Result<codec::ByteBuffer, Error> Code::decompress(std::span<const std::uint8_t> payload,
                                                         std::size_t expected_len) {
   // Stored code is copied; an empty payload stays empty.
   auto code = has_compressed_magic(payload) ? decompress_nibble_stream(payload)
-                                            : tl::expected<codec::ByteBuffer, Error>(codec::ByteBuffer(payload));
-  return std::move(code).and_then([expected_len](codec::ByteBuffer&& bytes) -> tl::expected<codec::ByteBuffer, Error> {
-    if (bytes.size() != expected_len) return tl::unexpected(Error(DecompressedSize{expected_len, bytes.size()}));
-    return std::move(bytes);
-  });
+                                            : codec::Result<codec::ByteBuffer, Error>(codec::ByteBuffer(payload));
+  if (code && code->size() != expected_len) {
+    return tl::unexpected(Error(DecompressedSize{expected_len, code->size()}));
+  }
+  return code;
 }
 
 }  // namespace zarv::ovn

@@ -17,9 +17,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "ovn/error.hpp"
 
 namespace zarv::ovn {
@@ -34,7 +33,7 @@ struct Code {
   // expected_len bytes long. A payload starting with the magic is
   // decompressed (its errors are returned); any other payload is stored code
   // and copied. Errors: those of decompress_nibble_stream, DecompressedSize.
-  static tl::expected<codec::ByteBuffer, Error> decompress(std::span<const std::uint8_t> payload,
+  static codec::Result<codec::ByteBuffer, Error> decompress(std::span<const std::uint8_t> payload,
                                                             std::size_t expected_len);
 };
 
@@ -42,6 +41,6 @@ struct Code {
 // PayloadTooShort (shorter than magic, count and table), BadMagic,
 // NibbleStreamEnded (the stream cannot hold N codes, or a code runs past its
 // end). Nothing is returned on failure.
-tl::expected<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload);
+codec::Result<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload);
 
 }  // namespace zarv::ovn

@@ -4,6 +4,7 @@
 
 #include "codec/byte_cursor.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::ovn {
 namespace {
@@ -20,7 +21,7 @@ void append_record(codec::ByteBuffer& out, const T& record) {
 
 }  // namespace
 
-tl::expected<Ovn, Error> Ovn::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<Ovn, Error> Ovn::parse(std::span<const std::uint8_t> bytes) {
   if (!starts_with_magic(bytes)) return tl::unexpected(Error(BadMagic{}));
   codec::ByteCursor cursor(bytes, kMagic.size());
   auto header = codec::read_record<CommonHeader>(cursor);
@@ -71,7 +72,7 @@ std::optional<std::size_t> Ovn::first_hunk(std::uint16_t hunk_type) const {
   return std::nullopt;
 }
 
-tl::expected<Bss, Error> Ovn::bss() const {
+codec::Result<Bss, Error> Ovn::bss() const {
   const auto index = first_hunk(kBssHunk);
   if (!index) return tl::unexpected(Error(NoHunk{kBssHunk}));
   const auto payload = payloads_[*index];

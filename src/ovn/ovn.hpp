@@ -8,9 +8,8 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "ovn/bss.hpp"
 #include "ovn/checksum.hpp"
 #include "ovn/error.hpp"
@@ -24,7 +23,7 @@ class Ovn {
   // every payload range against the file. Errors: BadMagic, a record error
   // naming the field that ran out, HunkOutOfBounds for the first hunk whose
   // range passes the end. Payloads may overlap or leave gaps.
-  static tl::expected<Ovn, Error> parse(std::span<const std::uint8_t> bytes);
+  static codec::Result<Ovn, Error> parse(std::span<const std::uint8_t> bytes);
 
   // The module written from its parts: magic, common header and hunk table
   // as read (file offsets are not recomputed), then each payload in hunk
@@ -40,7 +39,7 @@ class Ovn {
   ChecksumReport verify_checksums() const;
 
   // The first type-0x10 hunk as a Bss view. Errors: NoHunk, PayloadTooShort.
-  tl::expected<Bss, Error> bss() const;
+  codec::Result<Bss, Error> bss() const;
 
   // Index of the first hunk of a type, in hunk order.
   std::optional<std::size_t> first_hunk(std::uint16_t hunk_type) const;

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "codec/result.hpp"
+
 namespace zarv::saves {
 namespace {
 
 // Every bit of every byte; one- and two-byte records take its first bytes.
 constexpr std::array<std::uint8_t, 4> kAllBits = {0xFF, 0xFF, 0xFF, 0xFF};
 
-tl::expected<void, SuppressionError> decode_globals(SuppressionDecoder& decoder, ByteOrder order,
+codec::Result<void, SuppressionError> decode_globals(SuppressionDecoder& decoder, ByteOrder order,
                                                     GameplaySections& out) {
   if (auto r = decoder.decode_into(kAllBits, 1, kGlobalFlags, out.global_flags); !r) return r;
   if (auto r = decoder.decode_into(kAllBits, 1, kGlobalBytes, out.global_bytes); !r) return r;
@@ -18,7 +20,7 @@ tl::expected<void, SuppressionError> decode_globals(SuppressionDecoder& decoder,
   return {};
 }
 
-tl::expected<void, SuppressionError> encode_globals(SuppressionEncoder& encoder, ByteOrder order,
+codec::Result<void, SuppressionError> encode_globals(SuppressionEncoder& encoder, ByteOrder order,
                                                     const GameplaySections& in) {
   if (auto r = encoder.encode_record(in.global_flags, kAllBits, 1, kGlobalFlags); !r) return r;
   if (auto r = encoder.encode_record(in.global_bytes, kAllBits, 1, kGlobalBytes); !r) return r;
@@ -29,7 +31,7 @@ tl::expected<void, SuppressionError> encode_globals(SuppressionEncoder& encoder,
 
 }  // namespace
 
-tl::expected<GameplaySections, SuppressionError> GameplaySections::decode_inner(
+codec::Result<GameplaySections, SuppressionError> GameplaySections::decode_inner(
     std::span<const std::uint8_t> bitstream, ByteOrder order, bool beta) {
   GameplaySections out;
   // The beta's two marker bytes are skipped without being looked at.
@@ -69,7 +71,7 @@ tl::expected<GameplaySections, SuppressionError> GameplaySections::decode_inner(
   return out;
 }
 
-tl::expected<void, SuppressionError> GameplaySections::encode(SuppressionEncoder& encoder, ByteOrder save_order,
+codec::Result<void, SuppressionError> GameplaySections::encode(SuppressionEncoder& encoder, ByteOrder save_order,
                                                               bool beta) const {
   const auto sgb = savegamebuffer.as_bytes();
   if (auto r = beta ? encoder.encode_record(sgb, kBetaSgbMask, kBetaSgbSize, 1)

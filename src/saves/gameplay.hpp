@@ -8,8 +8,7 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "saves/champion.hpp"
 #include "saves/effects.hpp"
 #include "saves/savegamebuffer.hpp"
@@ -37,13 +36,13 @@ struct GameplaySections {
   // bytes when `beta`; the beta is always read little-endian). The counts of
   // champions and timers come from the save-game buffer. Fails with the
   // codec's error, typically UnexpectedEnd on a short stream.
-  static tl::expected<GameplaySections, SuppressionError> decode_inner(std::span<const std::uint8_t> bitstream,
+  static codec::Result<GameplaySections, SuppressionError> decode_inner(std::span<const std::uint8_t> bitstream,
                                                                        ByteOrder order, bool beta);
 
   // Appends the sections to `encoder`: the globals' words in `save_order`,
   // every other record in its own order, as many champions and timers as
   // the vectors hold. Does not write the beta marker.
-  tl::expected<void, SuppressionError> encode(SuppressionEncoder& encoder, ByteOrder save_order, bool beta) const;
+  codec::Result<void, SuppressionError> encode(SuppressionEncoder& encoder, ByteOrder save_order, bool beta) const;
 };
 
 }  // namespace zarv::saves

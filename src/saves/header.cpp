@@ -1,8 +1,10 @@
 #include "saves/header.hpp"
 
+#include "codec/result.hpp"
+
 namespace zarv::saves {
 
-tl::expected<SaveHeader, codec::RecordError> SaveHeader::parse(std::span<const std::uint8_t> bytes,
+codec::Result<SaveHeader, codec::RecordError> SaveHeader::parse(std::span<const std::uint8_t> bytes,
                                                                ByteOrder order) {
   return codec::read_record<SaveHeader>(bytes, order);
 }

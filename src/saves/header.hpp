@@ -7,11 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_order.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::saves {
 
@@ -31,7 +30,7 @@ struct SaveHeader {
 
   // Reads the first 42 bytes of `bytes`; a short input fails at the first
   // field that does not fit.
-  static tl::expected<SaveHeader, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  static codec::Result<SaveHeader, codec::RecordError> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
   void write(codec::ByteBuffer& out, ByteOrder order) const;
 
   // The beta format's gameplay sections have layouts of their own; this

@@ -6,8 +6,10 @@
 #include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "dungeon/header.hpp"
 #include "json/record_json.hpp"
+#include "json/utf8.hpp"
 
 namespace zarv::saves {
 namespace {
@@ -35,7 +37,7 @@ struct Render {
 
 // A block of exactly `size` bytes, or the Base64 or length failure.
 template <std::size_t N>
-tl::expected<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Block& block, std::string_view field) {
+codec::Result<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Block& block, std::string_view field) {
   auto bytes = block.bytes();
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
   if (bytes->size() != N) return tl::unexpected(JsonError(LengthMismatch{std::string(field), N, bytes->size()}));
@@ -44,7 +46,7 @@ tl::expected<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Blo
   return out;
 }
 
-tl::expected<codec::ByteBuffer, JsonError> owned_bytes(const Base64Block& block) {
+codec::Result<codec::ByteBuffer, JsonError> owned_bytes(const Base64Block& block) {
   auto bytes = block.bytes();
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
   return codec::ByteBuffer(*bytes);
@@ -87,7 +89,7 @@ constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStat
 // arrays have no count of their own; their length follows from the map
 // table in the byte order of the file, which a change of variant may
 // change, and is written as it stands.)
-tl::expected<void, JsonError> check_counted(const codec::ByteBuffer& section, std::string field,
+codec::Result<void, JsonError> check_counted(const codec::ByteBuffer& section, std::string field,
                                             std::size_t entry_size, std::size_t max_count) {
   if (section.size() % entry_size != 0) {
     return tl::unexpected(JsonError(NotWholeEntries{std::move(field), section.size(), entry_size}));
@@ -98,7 +100,7 @@ tl::expected<void, JsonError> check_counted(const codec::ByteBuffer& section, st
   return {};
 }
 
-tl::expected<void, JsonError> check_sections(const SaveFile& save) {
+codec::Result<void, JsonError> check_sections(const SaveFile& save) {
   constexpr std::size_t u16_max = std::numeric_limits<std::uint16_t>::max();
   if (auto r = check_counted(save.map_table, "map_table", dungeon::Map::kSize, 255); !r) return r;
   if (auto r = check_counted(save.obj_list, "obj_list", 2, u16_max); !r) return r;
@@ -117,7 +119,7 @@ tl::expected<void, JsonError> check_sections(const SaveFile& save) {
   return check_counted(save.map_data, "map_data", 1, u16_max);
 }
 
-tl::expected<void, JsonError> check_counts(const GameplaySections& gameplay) {
+codec::Result<void, JsonError> check_counts(const GameplaySections& gameplay) {
   const SgbJson& sgb = gameplay.savegamebuffer.values;
   const std::size_t heroes = sgb.heros_in_party_raw & 7u;
   if (gameplay.champions.size() != heroes) {
@@ -147,7 +149,7 @@ Base64Block Base64Block::decode(std::string_view text) {
   return block;
 }
 
-tl::expected<std::span<const std::uint8_t>, JsonError> Base64Block::bytes() const {
+codec::Result<std::span<const std::uint8_t>, JsonError> Base64Block::bytes() const {
   if (error_) return tl::unexpected(JsonError(Base64Failed{*error_}));
   return bytes_.bytes();
 }
@@ -187,7 +189,7 @@ ChampionJson ChampionJson::from_wire(const Champion& champion) {
   return out;
 }
 
-tl::expected<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const {
+codec::Result<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const {
   auto record = raw.bytes();
   if (!record) return tl::unexpected(std::move(record.error()));
   if (record->size() != kChampionSize) {
@@ -223,7 +225,7 @@ GameplayJson GameplayJson::from_wire(const GameplaySections& gameplay) {
   return out;
 }
 
-tl::expected<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order) const {
+codec::Result<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order) const {
   GameplaySections out;
   auto flags = exact_bytes<kGlobalFlags>(global_flags, "global_flags");
   if (!flags) return tl::unexpected(std::move(flags.error()));
@@ -251,7 +253,7 @@ tl::expected<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order)
 
 // ---- The document ----
 
-tl::expected<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVariant variant) {
+codec::Result<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVariant variant) {
   // The beta's gameplay sections are little-endian whatever was detected.
   const bool beta = save.header.is_beta();
   const ByteOrder order = beta ? ByteOrder::Little : save.byte_order;
@@ -273,7 +275,7 @@ tl::expected<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVaria
   return dump;
 }
 
-tl::expected<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save, SaveVariant variant) {
+codec::Result<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save, SaveVariant variant) {
   auto dump = base(save, variant);
   if (!dump) return dump;
   RawSectionsJson& raw = dump->raw.emplace();
@@ -289,11 +291,11 @@ tl::expected<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save,
   return dump;
 }
 
-tl::expected<SaveDump, JsonError> SaveDump::gameplay_only(const SaveFile& save, SaveVariant variant) {
+codec::Result<SaveDump, JsonError> SaveDump::gameplay_only(const SaveFile& save, SaveVariant variant) {
   return base(save, variant);
 }
 
-tl::expected<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
+codec::Result<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
   // Base64 grows the sections by a third; the named values add a few
   // kilobytes. One reservation covers the whole text.
   std::size_t estimate = 64 * 1024;
@@ -314,7 +316,7 @@ tl::expected<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
   return out;
 }
 
-tl::expected<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const {
+codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const {
   if (!raw || !raw->bitstream) return tl::unexpected(JsonError(WrongVariant{}));
   auto name_raw = exact_bytes<34>(header.save_name_raw, "save_name_raw");
   if (!name_raw) return tl::unexpected(std::move(name_raw.error()));

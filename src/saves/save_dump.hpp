@@ -12,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "codec/variant_error.hpp"
 #include "json/base64.hpp"
 #include "json/reader.hpp"
@@ -92,7 +91,7 @@ class Base64Block {
   static Base64Block decode(std::string_view text);
 
   // The bytes, or the failure met decoding the document's text.
-  tl::expected<std::span<const std::uint8_t>, JsonError> bytes() const;
+  codec::Result<std::span<const std::uint8_t>, JsonError> bytes() const;
   // The bytes of a block that decoded; a failed block is a caller's fault.
   std::span<const std::uint8_t> known_bytes() const;
 
@@ -150,7 +149,7 @@ struct ChampionJson {
   static ChampionJson from_wire(const Champion& champion);
   // `raw` with the names and the written-back values put in at the offsets
   // of `order`.
-  tl::expected<Champion, JsonError> to_wire(ByteOrder order) const;
+  codec::Result<Champion, JsonError> to_wire(ByteOrder order) const;
 };
 ZARV_RECORD(ChampionJson, name1, name2, heroflag, cur_hp, max_hp, cur_stamina, max_stamina, cur_mp, max_mp, food,
             water, raw)
@@ -165,7 +164,7 @@ struct GameplayJson {
   std::vector<TimerJson> timers;
 
   static GameplayJson from_wire(const GameplaySections& gameplay);
-  tl::expected<GameplaySections, JsonError> to_wire(ByteOrder order) const;
+  codec::Result<GameplaySections, JsonError> to_wire(ByteOrder order) const;
 };
 ZARV_RECORD(GameplayJson, savegamebuffer, global_flags, global_bytes, global_words, champions, effects, timers)
 
@@ -196,16 +195,16 @@ struct SaveDump {
 
   // The header, dungeon header and decoded gameplay sections. Fails only
   // when the gameplay sections do not decode.
-  static tl::expected<SaveDump, JsonError> base(const SaveFile& save, SaveVariant variant);
+  static codec::Result<SaveDump, JsonError> base(const SaveFile& save, SaveVariant variant);
   // base() plus every other section as Base64: enough to rebuild the file.
-  static tl::expected<SaveDump, JsonError> self_contained(const SaveFile& save, SaveVariant variant);
-  static tl::expected<SaveDump, JsonError> gameplay_only(const SaveFile& save, SaveVariant variant);
+  static codec::Result<SaveDump, JsonError> self_contained(const SaveFile& save, SaveVariant variant);
+  static codec::Result<SaveDump, JsonError> gameplay_only(const SaveFile& save, SaveVariant variant);
 
-  tl::expected<codec::ByteBuffer, JsonError> to_pretty_json() const;
+  codec::Result<codec::ByteBuffer, JsonError> to_pretty_json() const;
   // The savegame bytes, in the byte order of `variant`. Checks run in a
   // fixed order and the first failure is the result; nothing is written
   // unless all pass.
-  tl::expected<codec::ByteBuffer, JsonError> reconstruct_self_contained() const;
+  codec::Result<codec::ByteBuffer, JsonError> reconstruct_self_contained() const;
 };
 ZARV_RECORD(SaveDump, format, schema_version, variant, header, dungeon_state, gameplay, record_stream, raw)
 constexpr bool json_omit_absent(const SaveDump*) { return true; }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "dungeon/oid.hpp"
 
 namespace zarv::saves {
@@ -66,7 +67,7 @@ std::size_t save_record_size(std::size_t type) {
   return dungeon::kRecordSizes[type];
 }
 
-tl::expected<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
+codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   const std::size_t length = bytes.size();
   if (length < kMinSaveSize) {
     return tl::unexpected(layout_error(
@@ -137,12 +138,12 @@ tl::expected<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> byte
 
 codec::ByteBuffer SaveFile::to_bytes(ByteOrder order) const { return write_file(*this, order, bitstream.bytes(), flush_byte); }
 
-tl::expected<codec::ByteBuffer, SuppressionError> SaveFile::to_bytes_from_gameplay(
+codec::Result<codec::ByteBuffer, SuppressionError> SaveFile::to_bytes_from_gameplay(
     const GameplaySections& gameplay) const {
   return SaveFileFull{gameplay, *this, dungeon_state, header}.to_bytes_from_fields();
 }
 
-tl::expected<codec::ByteBuffer, SuppressionError> SaveFileFull::to_bytes_from_fields() const {
+codec::Result<codec::ByteBuffer, SuppressionError> SaveFileFull::to_bytes_from_fields() const {
   const bool beta = header.is_beta();
   // The old stream with its flush byte is `rest`; it is spliced from two
   // pieces rather than copied into one.

@@ -17,9 +17,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "dungeon/header.hpp"
 #include "saves/error.hpp"
 #include "saves/gameplay.hpp"
@@ -50,7 +49,7 @@ struct SaveFile {
 
   // Splits a whole savegame read in `order`. Each section's extent is
   // checked against the input before anything is copied.
-  static tl::expected<SaveFile, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  static codec::Result<SaveFile, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
 
   // All sections in file order, the dungeon header rebuilt from the section
   // lengths (record counts of types 11 to 13, the seed, the party start and
@@ -61,7 +60,7 @@ struct SaveFile {
 
   // Re-encodes the gameplay sections at the start of the bit stream and
   // splices the old stream's remaining bits in behind them.
-  tl::expected<codec::ByteBuffer, SuppressionError> to_bytes_from_gameplay(const GameplaySections& gameplay) const;
+  codec::Result<codec::ByteBuffer, SuppressionError> to_bytes_from_gameplay(const GameplaySections& gameplay) const;
 };
 
 // What the writer works from: the sections to re-encode, the savegame whose
@@ -77,7 +76,7 @@ struct SaveFileFull {
   // flush byte from the position where the new sections end; it is exactly
   // as long as the old one. Fails with SourceTooShort when the sections need
   // more bits than the old stream held.
-  tl::expected<codec::ByteBuffer, SuppressionError> to_bytes_from_fields() const;
+  codec::Result<codec::ByteBuffer, SuppressionError> to_bytes_from_fields() const;
 };
 
 }  // namespace zarv::saves

@@ -1,8 +1,10 @@
 #include "saves/savegamebuffer.hpp"
 
+#include "codec/result.hpp"
+
 namespace zarv::saves {
 
-tl::expected<SaveGameBuffer, SuppressionError> SaveGameBuffer::from_decoded_bytes(std::span<const std::uint8_t> bytes,
+codec::Result<SaveGameBuffer, SuppressionError> SaveGameBuffer::from_decoded_bytes(std::span<const std::uint8_t> bytes,
                                                                                   ByteOrder order) {
   if (bytes.size() != kSgbSize) return tl::unexpected(SuppressionError(SizeMismatch{kSgbSize, bytes.size()}));
   return SaveGameBuffer{read_slots<SgbJson>(bytes.data(), order, kSgbSlots), order};

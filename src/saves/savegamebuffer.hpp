@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include <tl/expected.hpp>
-
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "saves/layout.hpp"
 #include "saves/suppression.hpp"
 
@@ -117,7 +116,7 @@ struct SaveGameBuffer {
   ByteOrder order = ByteOrder::Little;  // the order it was read in and is written in
 
   // From the 60 decoded bytes; another length is SizeMismatch (expected 60).
-  static tl::expected<SaveGameBuffer, SuppressionError> from_decoded_bytes(std::span<const std::uint8_t> bytes,
+  static codec::Result<SaveGameBuffer, SuppressionError> from_decoded_bytes(std::span<const std::uint8_t> bytes,
                                                                            ByteOrder order);
   // The 60 stored bytes in the buffer's own order; fields wider than their
   // slot keep only the slot's bits.

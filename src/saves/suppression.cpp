@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::saves {
 namespace {
@@ -78,7 +79,7 @@ std::string SuppressionError::message() const { return std::visit(Render{}, valu
 SuppressionDecoder::SuppressionDecoder(std::span<const std::uint8_t> data, std::size_t start)
     : data_(data), bit_(8 * std::min(start, data.size())) {}
 
-tl::expected<std::vector<std::uint8_t>, SuppressionError> SuppressionDecoder::decode_record(
+codec::Result<std::vector<std::uint8_t>, SuppressionError> SuppressionDecoder::decode_record(
     std::span<const std::uint8_t> mask, std::size_t record_len, std::size_t count) {
   if (mask.size() < record_len) return tl::unexpected(SuppressionError(MaskTooShort{record_len, mask.size()}));
   std::vector<std::uint8_t> out(record_len * count);
@@ -87,7 +88,7 @@ tl::expected<std::vector<std::uint8_t>, SuppressionError> SuppressionDecoder::de
   return out;
 }
 
-tl::expected<void, SuppressionError> SuppressionDecoder::decode_into(std::span<const std::uint8_t> mask,
+codec::Result<void, SuppressionError> SuppressionDecoder::decode_into(std::span<const std::uint8_t> mask,
                                                                      std::size_t record_len, std::size_t count,
                                                                      std::span<std::uint8_t> out) {
   if (mask.size() < record_len) return tl::unexpected(SuppressionError(MaskTooShort{record_len, mask.size()}));
@@ -122,7 +123,7 @@ tl::expected<void, SuppressionError> SuppressionDecoder::decode_into(std::span<c
   return {};
 }
 
-tl::expected<void, SuppressionError> SuppressionEncoder::encode_record(std::span<const std::uint8_t> data,
+codec::Result<void, SuppressionError> SuppressionEncoder::encode_record(std::span<const std::uint8_t> data,
                                                                        std::span<const std::uint8_t> mask,
                                                                        std::size_t record_len, std::size_t count) {
   if (record_len != 0 && count > data.size() / record_len) {
@@ -151,7 +152,7 @@ void SuppressionEncoder::write_bits(std::uint32_t value, unsigned n) {
   }
 }
 
-tl::expected<void, SuppressionError> SuppressionEncoder::splice_remaining_from(std::span<const std::uint8_t> source,
+codec::Result<void, SuppressionError> SuppressionEncoder::splice_remaining_from(std::span<const std::uint8_t> source,
                                                                                std::size_t bit_offset) {
   const std::size_t total = 8 * source.size();
   if (total < bit_offset) return tl::unexpected(SuppressionError(SourceTooShort{bit_offset, total}));

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "codec/variant_error.hpp"
 
 namespace zarv::saves {
@@ -55,10 +54,10 @@ class SuppressionDecoder {
   // `count` records of `record_len` bytes, all under `mask`: record_len x
   // count bytes. Fails with MaskTooShort (checked first, also for count 0)
   // or UnexpectedEnd; nothing partial is returned.
-  tl::expected<std::vector<std::uint8_t>, SuppressionError> decode_record(std::span<const std::uint8_t> mask,
+  codec::Result<std::vector<std::uint8_t>, SuppressionError> decode_record(std::span<const std::uint8_t> mask,
                                                                           std::size_t record_len, std::size_t count);
   // The same into `out`, which must hold record_len x count bytes.
-  tl::expected<void, SuppressionError> decode_into(std::span<const std::uint8_t> mask, std::size_t record_len,
+  codec::Result<void, SuppressionError> decode_into(std::span<const std::uint8_t> mask, std::size_t record_len,
                                                    std::size_t count, std::span<std::uint8_t> out);
 
   // Bits read so far, counted from the start of the stream.
@@ -80,7 +79,7 @@ class SuppressionEncoder {
   // Appends the masked bits of `count` records of `record_len` bytes from
   // the start of `data`; bits outside the mask are dropped. Fails with
   // SourceTooShort (data shorter than record_len x count) or MaskTooShort.
-  tl::expected<void, SuppressionError> encode_record(std::span<const std::uint8_t> data,
+  codec::Result<void, SuppressionError> encode_record(std::span<const std::uint8_t> data,
                                                      std::span<const std::uint8_t> mask, std::size_t record_len,
                                                      std::size_t count);
   // Appends the low `n` bits (n <= 8) of `value`, most significant first.
@@ -88,7 +87,7 @@ class SuppressionEncoder {
   // Appends every bit of `source` from bit `bit_offset` on. Fails with
   // SourceTooShort (need bit_offset, got 8 x size, both in bits) when the
   // offset lies past the end.
-  tl::expected<void, SuppressionError> splice_remaining_from(std::span<const std::uint8_t> source,
+  codec::Result<void, SuppressionError> splice_remaining_from(std::span<const std::uint8_t> source,
                                                              std::size_t bit_offset);
   // Pads a partial last byte with zero bits and hands over the stream.
   codec::ByteBuffer finish() &&;

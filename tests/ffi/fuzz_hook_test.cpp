@@ -7,6 +7,7 @@
 #include <new>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "ffi/result_buffer.hpp"
 #include "fuzz_support.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 struct NoError {
   std::string message() const { return {}; }
 };
-using Result = tl::expected<codec::ByteBuffer, NoError>;
+using Result = zarv::codec::Result<codec::ByteBuffer, NoError>;
 
 TEST(FuzzHook, AFaultReachingTheGuardAborts) {
   EXPECT_DEATH(guarded([]() -> Result { throw InternalFault("MIDI track count does not fit its field"); }),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "ffi/result_buffer.hpp"
 
 namespace zarv::ffi {
@@ -14,7 +15,7 @@ struct FailingError {
   std::string text;
   std::string message() const { return text; }
 };
-using Result = tl::expected<codec::ByteBuffer, FailingError>;
+using Result = zarv::codec::Result<codec::ByteBuffer, FailingError>;
 
 TEST(Guard, ThrownFaultsBecomeThePanicMessage) {
   const auto throw_fault = []() -> Result { throw InternalFault("zero-width image"); };
@@ -54,27 +55,6 @@ TEST(Guard, SuccessIsTrimmedToItsLength) {
   ASSERT_EQ(b.len, 3u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.len), "abc");
   zarv_buffer_free(b);  // ASan would report a size mismatch or leak
-}
-
-TEST(Utf8, AcceptsValidAndRefusesMalformedSequences) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"{\"a\": \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}", true},
-      {"\xFF\xFE", false},
-      {"\xC0\xAF", false},          // overlong slash
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"abc\xE2\x82", false},       // truncated at the end
-      {"abcdefgh\xC3", false},      // truncated after the fast path
-  };
-  for (const auto& c : cases) {
-    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
-    EXPECT_EQ(is_valid_utf8(bytes), c.valid) << c.bytes;
-  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(RgbBuffer, OtherPaletteSizesAreRefused) {
   for (std::size_t size : {0, 60, 128, 384, 1020}) {
     auto rgb = image.to_rgb_buffer(ByteVector(size, 0));
     ASSERT_FALSE(rgb) << size;
-    EXPECT_EQ(rgb.error(), "palette must be 16 (console-family) or 256 (PC-family) entries");
+    EXPECT_EQ(rgb.error().message(), "palette must be 16 (console-family) or 256 (PC-family) entries");
   }
 }
 

@@ -72,7 +72,7 @@ TEST(SaveDumpRoundTrip, GeneratedSavegamesComeBackByteForByte) {
     const Bytes file = samples::build_save(random_save(rng));
     const std::string text = text_of(export_document(file));
     auto back = import_text(text);
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << back.error().message();
     ASSERT_EQ(*back, file) << "round " << round;
   }
 }
@@ -196,7 +196,7 @@ TEST_F(SaveDumpImport, ReaderFailures) {
   for (const auto& c : cases) {
     auto r = import_text(c.text);
     ASSERT_FALSE(r) << c.message;
-    EXPECT_EQ(r.error(), c.message);
+    EXPECT_EQ(r.error().message(), c.message);
   }
 }
 
@@ -220,14 +220,14 @@ TEST_F(SaveDumpImport, RecordStreamIsCheckedThenIgnored) {
         "value_10bit": 1023}], "phase7_end_bit": 123456})";
   for (const std::string& accepted : {std::string("null"), stream}) {
     auto r = with_stream(accepted);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, expected);
   }
   const auto refused = [&](const std::string& from, const std::string& to) {
     std::string s = stream;
     s.replace(s.find(from), from.size(), to);
     auto r = with_stream(s);
-    return r ? std::string("(accepted)") : r.error().substr(0, r.error().find(" at line"));
+    return r ? std::string("(accepted)") : r.error().message().substr(0, r.error().message().find(" at line"));
   };
   EXPECT_EQ(refused("\"tile_x\": 3", "\"tile_x\": -1"), "invalid value: integer `-1`, expected u16");
   EXPECT_EQ(refused("[],[1]]", "[1]]"), "invalid length 15, expected an array of length 16");
@@ -273,14 +273,14 @@ TEST_F(SaveDumpImport, SwitchingToMacintoshWritesBigEndianForms) {
   dump.raw->map_table = Base64Block(Bytes{});
   dump.raw->obj_link_arrays = Base64Block(Bytes{});
   auto without_maps = import_text(text_of(dump));
-  ASSERT_TRUE(without_maps) << without_maps.error();
+  ASSERT_TRUE(without_maps) << without_maps.error().message();
   dump = export_document(*without_maps);
   const std::string dos_text = text_of(dump);
   dump.variant = SaveVariant::MacRetail;
   dump.header.unknown_38 = 0;  // what identifies a Macintosh header
   const std::string dos_unknown_38 = "\"unknown_38\": " + std::to_string(export_document(*without_maps).header.unknown_38);
   auto imported = import_text(text_of(dump));
-  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_TRUE(imported) << imported.error().message();
   const Bytes& mac = *imported;
   EXPECT_EQ((Bytes{mac[0], mac[1]}), (Bytes{0x00, 0x01}));  // w_timer_flag
   const SaveDump back = export_document(mac);

@@ -3,8 +3,11 @@
 // the export and import paths of the document run through its JSON text.
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "codec/result.hpp"
+#include "codec/variant_error.hpp"
 #include "json/record_json.hpp"
 #include "saves/save_dump.hpp"
 #include "saves/save_file.hpp"
@@ -44,12 +47,22 @@ inline std::string text_of(const SaveDump& dump) {
   return std::string(text->text());
 }
 
-// Through the text, as a host does it; the error is the message shown.
-inline tl::expected<Bytes, std::string> import_text(const std::string& text) {
+// Why an import through the text failed: the text is not a document, or
+// the document does not make a savegame.
+class ImportError : public codec::VariantError<json::JsonError, JsonError> {
+ public:
+  using VariantError::VariantError;
+  std::string message() const {
+    return std::visit([](const auto& e) { return e.message(); }, value());
+  }
+};
+
+// Through the text, as a host does it.
+inline zarv::codec::Result<Bytes, ImportError> import_text(const std::string& text) {
   auto dump = json::from_json<SaveDump>(text);
-  if (!dump) return tl::unexpected(dump.error().message());
+  if (!dump) return tl::unexpected(std::move(dump.error()));
   auto bytes = dump->reconstruct_self_contained();
-  if (!bytes) return tl::unexpected(bytes.error().message());
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
   return to_vector(*bytes);
 }
 

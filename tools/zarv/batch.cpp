@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 struct Job {
   std::string input;
   fs::path output;
-  std::string problem;  // set when the file cannot even be tried
+  // Set when the file cannot even be tried.
+  std::optional<ConversionError> problem;
 };
 
 void add_files_below(const fs::path& folder, std::vector<fs::path>& files) {
@@ -37,13 +38,13 @@ std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, bool recursiv
   auto add = [&](const std::string& input, const fs::path& relative_dir, const std::string& stem) {
     // Two inputs of one name get "name.json" and "name-2.json".
     const fs::path relative = relative_dir / safe_file_name(stem);
-    jobs.push_back({input, outputs.claim(relative.generic_string()) + extension, {}});
+    jobs.push_back({input, outputs.claim(relative.generic_string()) + extension, std::nullopt});
   };
   for (const auto& input : inputs) {
     std::error_code ec;
     if (input != "-" && fs::is_directory(input, ec)) {
       if (!recursive) {
-        jobs.push_back({input, {}, "is a directory; add -r to convert the files below it"});
+        jobs.push_back({input, {}, conversion_error::FolderWithoutRecursive{}});
         continue;
       }
       std::vector<fs::path> files;
@@ -66,31 +67,33 @@ bool same_file(const std::string& a, const fs::path& b) {
   return fs::equivalent(a, b, ec);
 }
 
-// Converts one file; the message says why it failed.
-std::optional<std::string> convert_one(const Job& job, const fs::path& dir, const Converter& convert) {
-  if (!job.problem.empty()) return job.problem;
+using Outcome = codec::Result<void, ConversionError>;
+
+// Converts one file.
+Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert) {
+  if (job.problem) return tl::unexpected(*job.problem);
   const fs::path output = dir / job.output;
-  if (same_file(job.input, output)) return "its output " + output.string() + " would overwrite it";
+  if (same_file(job.input, output)) return tl::unexpected(conversion_error::WouldOverwrite{output.string()});
   auto input = load_input(job.input, stream_limit());
-  if (!input) return input.error();
-  const Converted result = convert(input->span());
-  if (!result) return result.error();
+  if (!input) return tl::unexpected(std::move(input.error()));
+  Converted result = convert(input->span());
+  if (!result) return tl::unexpected(std::move(result.error()));
   std::error_code ec;
   fs::create_directories(output.parent_path(), ec);
-  if (ec) return "cannot create " + output.parent_path().string() + ": " + ec.message();
+  if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
   auto stored = store_file(output.string(), result->bytes());
-  if (!stored) return stored.error();
-  return std::nullopt;
+  if (!stored) return tl::unexpected(std::move(stored.error()));
+  return {};
 }
 
-void report_failures(const std::vector<Job>& jobs, const std::vector<std::optional<std::string>>& failures) {
+void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) {
   std::size_t failed = 0;
-  for (const auto& f : failures) failed += f.has_value() ? 1 : 0;
+  for (const auto& o : outcomes) failed += o.has_value() ? 0 : 1;
   if (failed == 0) return;
   report_error(std::to_string(failed) + " of " + std::to_string(jobs.size()) +
                (jobs.size() == 1 ? " file" : " files") + " failed:");
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (failures[i]) report_error("  " + display_name(jobs[i].input) + ": " + *failures[i]);
+    if (!outcomes[i]) report_error("  " + display_name(jobs[i].input) + ": " + outcomes[i].error().message());
   }
 }
 
@@ -100,7 +103,7 @@ Converted from_export(ZarvBuffer buffer) {
   if (buffer.error == nullptr) return OutputBytes(buffer);
   std::string message = buffer.error;
   zarv_buffer_free(buffer);
-  return tl::unexpected(std::move(message));
+  return tl::unexpected(conversion_error::Refused{std::move(message)});
 }
 
 void add_batch_options(CLI::App& command, BatchOptions& options) {
@@ -115,7 +118,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
               const Converter& convert) {
   const std::vector<Job> jobs = plan_jobs(inputs, options.recursive, extension);
   const fs::path dir = options.dir;
-  std::vector<std::optional<std::string>> failures(jobs.size());
+  std::vector<Outcome> outcomes(jobs.size());
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores,
@@ -126,7 +129,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   std::mutex progress_lock;
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      failures[i] = convert_one(jobs[i], dir, convert);
+      outcomes[i] = convert_one(jobs[i], dir, convert);
       const std::size_t finished = done.fetch_add(1) + 1;
       const std::lock_guard lock(progress_lock);
       progress.advance(finished);
@@ -140,11 +143,11 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
 
   if (!options.quiet) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (!failures[i]) std::printf("%s -> %s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str());
+      if (outcomes[i]) std::printf("%s -> %s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str());
     }
   }
-  report_failures(jobs, failures);
-  const bool any_failed = std::any_of(failures.begin(), failures.end(), [](const auto& f) { return f.has_value(); });
+  report_failures(jobs, outcomes);
+  const bool any_failed = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.has_value(); });
   return any_failed ? kExitFailed : kExitOk;
 }
 

@@ -11,9 +11,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
+#include "conversion_error.hpp"
 #include "zarv/zarv.h"
 
 namespace zarv::cli {
@@ -50,8 +50,8 @@ class OutputBytes {
   std::span<const std::uint8_t> view_;
 };
 
-// One file's conversion: its output, or the message saying why it failed.
-using Converted = tl::expected<OutputBytes, std::string>;
+// One file's conversion: its output, or why it failed.
+using Converted = codec::Result<OutputBytes, ConversionError>;
 using Converter = std::function<Converted(std::span<const std::uint8_t>)>;
 
 // An export's result as a Converted, freeing an error buffer.

@@ -56,7 +56,7 @@ void report_error(std::string_view message) {
 std::optional<InputBytes> read_input(const std::string& path) {
   auto input = load_input(path, stream_limit_bytes);
   if (!input) {
-    report_error(input.error());
+    report_error(input.error().message());
     return std::nullopt;
   }
   return std::move(*input);
@@ -64,7 +64,7 @@ std::optional<InputBytes> read_input(const std::string& path) {
 
 bool write_output(const std::string& path, std::span<const std::uint8_t> bytes) {
   const auto written = path.empty() || path == "-" ? store_stdout(bytes) : store_file(path, bytes);
-  if (!written) report_error(written.error());
+  if (!written) report_error(written.error().message());
   return written.has_value();
 }
 
@@ -182,7 +182,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   const Converted result = convert(bytes->span());
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
-    report_error(display_name(args.inputs.front()) + ": " + result.error() + other_command_hint(*bytes, group));
+    report_error(display_name(args.inputs.front()) + ": " + result.error().message() + other_command_hint(*bytes, group));
     return kExitFailed;
   }
   const bool to_stdout = args.output.empty() || args.output == "-";

@@ -64,10 +64,10 @@ std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& d
   return problems;
 }
 
-std::optional<std::string> dungeon_readback_problem(const dungeon::DungeonDump& document,
-                                                    std::span<const std::uint8_t> written) {
+codec::Result<void, ReadbackProblem> check_dungeon_readback(const dungeon::DungeonDump& document,
+                                                            std::span<const std::uint8_t> written) {
   auto reread = convert::parse_dungeon(written);
-  if (!reread) return "the written file does not read back: " + reread.error().message();
+  if (!reread) return tl::unexpected(readback::Unreadable{std::move(reread.error())});
   // The tile data block travels whole in the document, with the bodies as
   // they were before editing; the bodies themselves are compared as lists.
   dungeon::DungeonDump expected = document;
@@ -76,7 +76,7 @@ std::optional<std::string> dungeon_readback_problem(const dungeon::DungeonDump& 
   found.tile_block_seed.clear();
   auto before = expected.to_pretty_json();
   auto after = found.to_pretty_json();
-  if (!before || !after) return std::string("the written file cannot be compared with the document");
+  if (!before || !after) return tl::unexpected(readback::Incomparable{});
   const std::string_view a(reinterpret_cast<const char*>(before->data()), before->size());
   const std::string_view b(reinterpret_cast<const char*>(after->data()), after->size());
   return readback_difference(a, b, "zarv dungeon to-json");

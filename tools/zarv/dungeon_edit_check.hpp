@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "dungeon/json/lossless.hpp"
+#include "edit_check.hpp"
 
 namespace zarv::cli {
 
@@ -19,9 +19,9 @@ namespace zarv::cli {
 // ("map 1: 21 tiles for 5 x 4 squares (20)").
 std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& document);
 
-// What reading the written file back shows: nothing when it gives the same
-// document, else the first difference.
-std::optional<std::string> dungeon_readback_problem(const dungeon::DungeonDump& document,
-                                                    std::span<const std::uint8_t> written);
+// Reads the written file back: success when it gives the same document,
+// else the first difference.
+codec::Result<void, ReadbackProblem> check_dungeon_readback(const dungeon::DungeonDump& document,
+                                                            std::span<const std::uint8_t> written);
 
 }  // namespace zarv::cli

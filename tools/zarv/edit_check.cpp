@@ -1,6 +1,7 @@
 #include "edit_check.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -26,9 +27,26 @@ std::string line_at(std::string_view text, std::size_t start, std::size_t column
 
 }  // namespace
 
-std::optional<std::string> readback_difference(std::string_view document, std::string_view reread,
-                                               std::string_view rewriting_command) {
-  if (document == reread) return std::nullopt;
+std::string ReadbackProblem::message() const {
+  struct Render {
+    std::string operator()(const readback::Unreadable& e) const {
+      return "the written file does not read back: " + e.error.message();
+    }
+    std::string operator()(const readback::Incomparable&) const {
+      return "the written file cannot be compared with the document";
+    }
+    std::string operator()(const readback::Differs& e) const {
+      return fmt::format("the written file reads back differently from line {} of the document (as rewritten by {}): "
+                         "`{}` reads back as `{}`",
+                         e.line, e.rewriting_command, e.document_line, e.reread_line);
+    }
+  };
+  return std::visit(Render{}, value());
+}
+
+codec::Result<void, ReadbackProblem> readback_difference(std::string_view document, std::string_view reread,
+                                                         std::string_view rewriting_command) {
+  if (document == reread) return {};
   std::size_t line = 1;
   std::size_t line_start = 0;
   std::size_t i = 0;
@@ -38,17 +56,14 @@ std::optional<std::string> readback_difference(std::string_view document, std::s
       line_start = i + 1;
     }
   }
-  return fmt::format("the written file reads back differently from line {} of the document (as rewritten by {}): "
-                     "`{}` reads back as `{}`",
-                     line, rewriting_command, line_at(document, line_start, i - line_start),
-                     line_at(reread, line_start, i - line_start));
+  return tl::unexpected(readback::Differs{line, std::string(rewriting_command),
+                                          line_at(document, line_start, i - line_start),
+                                          line_at(reread, line_start, i - line_start)});
 }
 
 Converted refuse_if_inconsistent(Converted written, const std::vector<std::string>& problems) {
   if (problems.empty()) return written;
-  std::string message = "the document is inconsistent; nothing written (--force writes it as it stands):";
-  for (const auto& p : problems) message += "\n  " + p;
-  return tl::unexpected(std::move(message));
+  return tl::unexpected(conversion_error::Inconsistent{problems});
 }
 
 }  // namespace zarv::cli

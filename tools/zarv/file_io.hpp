@@ -10,18 +10,69 @@
 // every write and the close are checked, and only a complete file is renamed
 // over the target; on any failure the temporary file is removed and the old
 // file stays as it was.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "codec/result.hpp"
+#include "codec/variant_error.hpp"
 
 namespace zarv::cli {
 
 // The default limit for inputs that are not regular files: 1 GiB.
 inline constexpr std::uint64_t kDefaultStreamLimit = std::uint64_t{1} << 30;
+
+namespace file_error {
+
+// What the command was doing with a file when a system call failed.
+enum class Access : std::uint8_t { Open, Read, Map, Write };
+
+// A system call failed on the file `name` with errno `error_number` (read
+// first, before anything else can change errno): "cannot open x: ...".
+struct SystemCall {
+  int error_number = 0;
+  Access access = Access::Open;
+  std::string name;
+};
+// No temporary file can be made beside an output.
+struct CannotCreateIn {
+  int error_number = 0;
+  std::string dir;
+};
+// A stream held more than --max-input allows.
+struct StreamTooLong {
+  std::string name;
+  std::uint64_t limit = 0;
+};
+// A regular file larger than the address space.
+struct TooLarge {
+  std::string name;
+};
+// A directory, a socket or another thing that is not a file, as input.
+struct NotAFile {
+  std::string name;
+  mode_t mode = 0;
+};
+// A directory where an output file should go.
+struct WriteToDirectory {
+  std::string name;
+};
+
+}  // namespace file_error
+
+// Why reading an input or writing an output failed; message() is one line
+// that names the file ("cannot write out.json: No space left on device").
+class FileError
+    : public codec::VariantError<file_error::SystemCall, file_error::CannotCreateIn, file_error::StreamTooLong,
+                                 file_error::TooLarge, file_error::NotAFile, file_error::WriteToDirectory> {
+ public:
+  using VariantError::VariantError;
+  std::string message() const;
+};
 
 // The bytes of one input: a read-only mapping of a regular file, or a buffer
 // read from a stream. Movable, not copyable.
@@ -51,17 +102,16 @@ class InputBytes {
 };
 
 // Reads `path`, or standard input for "-". Streams (standard input, pipes,
-// devices) are read up to `stream_limit` bytes. The error is a one-line
-// message that names the file.
-tl::expected<InputBytes, std::string> load_input(const std::string& path, std::uint64_t stream_limit);
+// devices) are read up to `stream_limit` bytes.
+codec::Result<InputBytes, FileError> load_input(const std::string& path, std::uint64_t stream_limit);
 
 // Writes `bytes` to `path` as described above. A path that names an existing
 // device or pipe (/dev/null, a FIFO) is written in place, since it cannot be
-// replaced. The error is a one-line message that names the file.
-tl::expected<void, std::string> store_file(const std::string& path, std::span<const std::uint8_t> bytes);
+// replaced.
+codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Writes `bytes` to standard output and flushes it; a failed write or flush
-// is an error message.
-tl::expected<void, std::string> store_stdout(std::span<const std::uint8_t> bytes);
+// is a FileError naming "standard output".
+codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::cli

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "cli_support.hpp"
-#include "contact_sheet.hpp"
-#include "identify.hpp"
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
+#include "contact_sheet.hpp"
 #include "convert/operations.hpp"
+#include "identify.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -60,13 +61,13 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::uint8_t* png, std::s
 
 // One image as PNG, or the reason it failed in the library's words. A
 // broken invariant stops only this image, as the export's guard would.
-tl::expected<codec::ByteBuffer, std::string> image_png(const graphics::Archive& archive, const ImageKey& key) {
+codec::Result<codec::ByteBuffer, ConversionError> image_png(const graphics::Archive& archive, const ImageKey& key) {
   try {
     auto png = convert::archive_image_png(archive, key.cls1, key.cls2, key.cls4);
-    if (!png) return tl::unexpected(png.error().message());
+    if (!png) return tl::unexpected(std::move(png.error()));
     return std::move(*png);
   } catch (const InternalFault&) {
-    return tl::unexpected(std::string("panic: internal error while processing input"));
+    return tl::unexpected(conversion_error::Panic{});
   }
 }
 
@@ -104,7 +105,7 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
     const ImageKey key{cls1, cls2, cls4};
     auto png = image_png(*archive, key);
     if (!png) {
-      sheet.failed.push_back({key, png.error()});
+      sheet.failed.push_back({key, png.error().message()});
     } else {
       const fs::path file = dir / png_name(key);
       if (write_output(file.string(), *png)) {

@@ -6,6 +6,7 @@
 
 #include "cli_support.hpp"
 #include "convert/operations.hpp"
+#include "ffi/result_buffer.hpp"
 #include "music/mod_render.hpp"
 
 namespace zarv::cli {
@@ -50,7 +51,7 @@ int run_detect(const DetectArgs& args) {
 // written back unchanged).
 Converted p41a_to_mod(std::span<const std::uint8_t> bytes) {
   auto mod = music::to_protracker_bytes(bytes);
-  if (!mod) return tl::unexpected(mod.error().message());
+  if (!mod) return tl::unexpected(convert::ConvertError(std::move(mod.error())));
   return OutputBytes(std::move(*mod));
 }
 
@@ -73,12 +74,12 @@ Converted render_wav(std::span<const std::uint8_t> bytes, bool show_song_progres
   try {
     auto wav = convert::music_render_mod_wav(bytes, progress);
     bar.reset();
-    if (!wav) return tl::unexpected(wav.error().message());
+    if (!wav) return tl::unexpected(std::move(wav.error()));
     return OutputBytes(std::move(*wav));
   } catch (const std::exception&) {
     // What the export's guard reports for the same fault; a batch runs this
     // on worker threads, where nothing may escape.
-    return tl::unexpected(std::string("panic: internal error while processing input"));
+    return tl::unexpected(conversion_error::Panic{});
   }
 }
 

@@ -17,7 +17,7 @@ void add_save_commands(CLI::App& app, Dispatch& dispatch) {
       *group, dispatch,
       "Convert a savegame JSON document back to the savegame file; an inconsistent document (header counts its "
       "sections contradict, an edit the file would not keep) is refused unless --force is given",
-      "Write the savegame here", {zarv_save_from_json, save_document_problems, save_readback_problem});
+      "Write the savegame here", {zarv_save_from_json, save_document_problems, check_save_readback});
 }
 
 }  // namespace zarv::cli

@@ -50,12 +50,12 @@ std::vector<std::string> save_document_problems(const saves::SaveDump& d) {
   return problems;
 }
 
-std::optional<std::string> save_readback_problem(const saves::SaveDump& document,
-                                                 std::span<const std::uint8_t> written) {
+codec::Result<void, ReadbackProblem> check_save_readback(const saves::SaveDump& document,
+                                                         std::span<const std::uint8_t> written) {
   auto reread = convert::detect_save(written);
-  if (!reread) return "the written file does not read back: " + reread.error().message();
+  if (!reread) return tl::unexpected(readback::Unreadable{std::move(reread.error())});
   auto found = saves::SaveDump::self_contained(reread->save, reread->variant);
-  if (!found) return "the written file does not read back: " + found.error().message();
+  if (!found) return tl::unexpected(readback::Unreadable{convert::ConvertError(std::move(found.error()))});
   // Parts the import reads and then ignores are left out of the comparison,
   // and a save name the document leaves out is no edit.
   saves::SaveDump expected = document;
@@ -75,7 +75,7 @@ std::optional<std::string> save_readback_problem(const saves::SaveDump& document
   }
   auto before = expected.to_pretty_json();
   auto after = found->to_pretty_json();
-  if (!before || !after) return std::string("the written file cannot be compared with the document");
+  if (!before || !after) return tl::unexpected(readback::Incomparable{});
   return readback_difference(text_of(*before), text_of(*after), "zarv save to-json");
 }
 

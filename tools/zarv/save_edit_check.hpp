@@ -4,11 +4,12 @@
 // values that are only shown (a champion's hero flag, the save name's text)
 // from the raw bytes, so such an edit would vanish without a word. The
 // command says what would be lost and refuses, unless told to write anyway.
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "codec/result.hpp"
+#include "edit_check.hpp"
 #include "saves/save_dump.hpp"
 
 namespace zarv::cli {
@@ -18,9 +19,9 @@ namespace zarv::cli {
 // 12 words, raw.obj_list holds 10").
 std::vector<std::string> save_document_problems(const saves::SaveDump& document);
 
-// What reading the written file back shows: nothing when it gives the same
-// document, else the first difference.
-std::optional<std::string> save_readback_problem(const saves::SaveDump& document,
-                                                 std::span<const std::uint8_t> written);
+// Reads the written file back: success when it gives the same document,
+// else the first difference.
+codec::Result<void, ReadbackProblem> check_save_readback(const saves::SaveDump& document,
+                                                         std::span<const std::uint8_t> written);
 
 }  // namespace zarv::cli

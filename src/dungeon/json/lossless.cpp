@@ -2,39 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "codec/result.hpp"
 #include "dungeon/json/lossless_writer.hpp"
+#include "json/reader_messages.hpp"
 #include "json/record_json.hpp"
 
 namespace zarv::dungeon {
 namespace {
 
-// The tag as a quoted literal with special characters escaped, so a stray
-// space or control character in an edited document is visible.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 struct Render {
   std::string operator()(const Base64Failed& e) const { return "base64 decode: " + e.error.message(); }
   std::string operator()(const JsonWriteFailed& e) const { return "json: " + e.description; }
-  std::string operator()(const FormatTag& e) const { return "wrong format tag: " + quoted(e.tag); }
+  std::string operator()(const FormatTag& e) const { return "wrong format tag: " + json::messages::quoted(e.tag); }
   std::string operator()(const LengthMismatch& e) const {
     return fmt::format("{}: expected {}, got {}", e.name, e.expected, e.got);
   }
@@ -67,12 +46,12 @@ DungeonDump DungeonDump::from_dungeon(const Dungeon& dungeon) {
   return dump;
 }
 
-tl::expected<codec::ByteBuffer, JsonError> DungeonDump::to_pretty_json() const {
+codec::Result<codec::ByteBuffer, JsonError> DungeonDump::to_pretty_json() const {
   // Writing to memory cannot fail short of running out of it, which throws.
   return json::to_pretty_json(*this);
 }
 
-tl::expected<codec::ByteBuffer, JsonError> DungeonDump::reconstruct() const {
+codec::Result<codec::ByteBuffer, JsonError> DungeonDump::reconstruct() const {
   if (format != kDumpFormat) return tl::unexpected(JsonError(FormatTag{format}));
   if (schema_version != kDumpSchemaVersion) {
     return tl::unexpected(JsonError(FormatTag{fmt::format("{} v{}", format, schema_version)}));

@@ -4,12 +4,12 @@
 // text and turned back into exactly the same file.
 #include <cstdint>
 #include <string>
-#include <tl/expected.hpp>
 #include <variant>
 #include <vector>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/record.hpp"
+#include "codec/result.hpp"
 #include "codec/variant_error.hpp"
 #include "dungeon/dungeon.hpp"
 #include "json/base64.hpp"
@@ -70,12 +70,12 @@ struct DungeonDump {
   std::string tile_block_seed;  // the whole tile data block, Base64
 
   static DungeonDump from_dungeon(const Dungeon& dungeon);
-  tl::expected<codec::ByteBuffer, JsonError> to_pretty_json() const;
+  codec::Result<codec::ByteBuffer, JsonError> to_pretty_json() const;
   // The dungeon file bytes. Checks only what rebuilding needs: the format
   // tag, the schema version, one body per descriptor, the seed's Base64, the
   // size of the bytes before the tile block, and that every body fits in the
   // seed. Counts in the header are written as they stand.
-  tl::expected<codec::ByteBuffer, JsonError> reconstruct() const;
+  codec::Result<codec::ByteBuffer, JsonError> reconstruct() const;
 };
 ZARV_RECORD(DungeonDump, format, schema_version, byte_order, header, maps, columns, object_list, text_database, objects,
             map_bodies, tile_block_seed)

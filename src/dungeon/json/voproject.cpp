@@ -11,6 +11,7 @@
 #include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
 
+#include "codec/result.hpp"
 #include "json/record_json.hpp"
 #include "json/writer.hpp"
 
@@ -370,7 +371,7 @@ std::size_t estimated_size(const DungeonJson& document) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-tl::expected<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std::size_t index, DfsWalker& walker) {
+codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std::size_t index, DfsWalker& walker) {
   const Map& map = dungeon.maps[index];
   const MapBody& body = dungeon.map_bodies[index];
   const unsigned width = map.width();
@@ -431,7 +432,7 @@ ObjVariant DfsWalker::decode(Oid oid, std::size_t map, Tile tile) const {
   return obj;
 }
 
-tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::list_object(Oid oid, std::size_t map, Tile tile) {
+codec::Result<std::int32_t, VoprojectDumpError> DfsWalker::list_object(Oid oid, std::size_t map, Tile tile) {
   if (visited_.test(oid)) return tl::unexpected(CycleDetected{oid});
   visited_.set(oid);
   const unsigned category = oid_type(oid);
@@ -444,7 +445,7 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::list_object(Oid oid, s
   return codec::narrow<std::int32_t>(objs_.size() - 1, "object position");
 }
 
-tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::size_t map, Tile tile) {
+codec::Result<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::size_t map, Tile tile) {
   // Pre-order with a stack: an object's chain continuation is pushed before
   // what it holds, so everything it holds is listed first. An object's
   // position is known the moment it is listed, so its parent's reference is
@@ -471,7 +472,7 @@ tl::expected<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::si
 
 // ---- build and dump -----------------------------------------------------------------
 
-tl::expected<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
+codec::Result<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
   DungeonJson document = decode_fields<DungeonJson>(dungeon.header);
   const std::size_t n_maps = std::min(dungeon.maps.size(), dungeon.map_bodies.size());
   document.maps.reserve(n_maps);
@@ -505,7 +506,7 @@ void write_voproject(const DungeonJson& document, codec::ByteBuffer& out) {
   w.end_object();
 }
 
-tl::expected<codec::ByteBuffer, VoprojectDumpError> dump_dungeon(const Dungeon& dungeon) {
+codec::Result<codec::ByteBuffer, VoprojectDumpError> dump_dungeon(const Dungeon& dungeon) {
   auto document = build(dungeon);
   if (!document) return tl::unexpected(std::move(document.error()));
   codec::ByteBuffer out;

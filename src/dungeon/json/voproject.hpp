@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tl/expected.hpp>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "codec/variant_error.hpp"
 #include "dungeon/body.hpp"
 #include "dungeon/dungeon.hpp"
@@ -232,7 +232,7 @@ class DfsWalker {
 
   // Lists the chain starting at `oid`, found on a square of map `map` whose
   // tile byte is `tile`, and returns the position of its first object.
-  tl::expected<std::int32_t, VoprojectDumpError> visit(Oid oid, std::size_t map, Tile tile);
+  codec::Result<std::int32_t, VoprojectDumpError> visit(Oid oid, std::size_t map, Tile tile);
 
   const std::vector<ObjVariant>& objs() const { return objs_; }
   std::vector<ObjVariant> take_objs() { return std::move(objs_); }
@@ -246,7 +246,7 @@ class DfsWalker {
   };
 
   // Marks and checks one object, then lists it. Returns its position.
-  tl::expected<std::int32_t, VoprojectDumpError> list_object(Oid oid, std::size_t map, Tile tile);
+  codec::Result<std::int32_t, VoprojectDumpError> list_object(Oid oid, std::size_t map, Tile tile);
   ObjVariant decode(Oid oid, std::size_t map, Tile tile) const;
   std::size_t record_count(unsigned category) const;
 
@@ -261,13 +261,13 @@ class DfsWalker {
 };
 
 // The document's value, or the first error met.
-tl::expected<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon);
+codec::Result<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon);
 
 // The document written as pretty JSON (two-space indentation, no trailing
 // newline).
 void write_voproject(const DungeonJson& document, codec::ByteBuffer& out);
 
 // `build` then `write_voproject`: the document as UTF-8 text.
-tl::expected<codec::ByteBuffer, VoprojectDumpError> dump_dungeon(const Dungeon& dungeon);
+codec::Result<codec::ByteBuffer, VoprojectDumpError> dump_dungeon(const Dungeon& dungeon);
 
 }  // namespace zarv::dungeon

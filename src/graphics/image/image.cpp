@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -55,7 +56,7 @@ int append_to_buffer(spng_ctx*, void* user, void* data, std::size_t length) {
 
 }  // namespace
 
-tl::expected<codec::ByteBuffer, std::string> Image::to_rgb_buffer(std::span<const std::uint8_t> palette) const {
+codec::Result<codec::ByteBuffer, ImageError> Image::to_rgb_buffer(std::span<const std::uint8_t> palette) const {
   const std::size_t entries = palette.size() / kEntrySize;
   Colours colours{};
   // lookup turns a pixel into a colour number, so both palette kinds (and
@@ -70,7 +71,7 @@ tl::expected<codec::ByteBuffer, std::string> Image::to_rgb_buffer(std::span<cons
       lookup[p] = local_palette ? (*local_palette)[p & 0x0F] : static_cast<std::uint8_t>(p);
     }
   } else {
-    return tl::unexpected(std::string("palette must be 16 (console-family) or 256 (PC-family) entries"));
+    return tl::unexpected(ImageError(image_error::PaletteSize{entries}));
   }
   codec::ByteBuffer rgb;
   const std::size_t size = pixels.size() * 3;
@@ -106,7 +107,7 @@ codec::ByteBuffer encode_rgb_png(std::span<const std::uint8_t> rgb, std::uint32_
 
 codec::ByteBuffer Image::to_png(std::span<const std::uint8_t> palette) const {
   auto rgb = to_rgb_buffer(palette);
-  if (!rgb) throw InternalFault(rgb.error());
+  if (!rgb) throw InternalFault(rgb.error().message());
   return encode_rgb_png(rgb->bytes(), width, height);
 }
 

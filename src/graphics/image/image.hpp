@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
+#include "graphics/image/image_error.hpp"
 
 namespace zarv::graphics {
 
@@ -22,9 +22,9 @@ struct Image {
   std::optional<std::array<std::uint8_t, 16>> local_palette;
 
   // width x height x 3 bytes of red, green, blue. The palette is 16 or 256
-  // entries of (index, red, green, blue); any other size gives the text
-  // "palette must be 16 (console-family) or 256 (PC-family) entries".
-  tl::expected<codec::ByteBuffer, std::string> to_rgb_buffer(std::span<const std::uint8_t> palette) const;
+  // entries of (index, red, green, blue); any other size is an
+  // image_error::PaletteSize.
+  codec::Result<codec::ByteBuffer, ImageError> to_rgb_buffer(std::span<const std::uint8_t> palette) const;
   // The image as an 8-bit RGB PNG. A palette of the wrong size or an empty
   // image (PNG holds none) is a broken invariant of the caller: it throws
   // InternalFault.

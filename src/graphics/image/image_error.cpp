@@ -36,6 +36,9 @@ struct Render {
         "overlay dimensions ({}, {}) don't match underlay ({}, {}); overlays must composite over a same-size base",
         e.overlay_width, e.overlay_height, e.underlay_width, e.underlay_height);
   }
+  std::string operator()(const PaletteSize&) const {
+    return "palette must be 16 (console-family) or 256 (PC-family) entries";
+  }
 };
 
 }  // namespace

@@ -50,14 +50,19 @@ struct OverlayMismatch {
   std::uint16_t underlay_width = 0;
   std::uint16_t underlay_height = 0;
 };
+// A palette handed to Image::to_rgb_buffer with neither 16 nor 256 entries.
+struct PaletteSize {
+  std::size_t entries = 0;
+};
 
 }  // namespace image_error
 
-// A payload that does not decode; message() is the exact one-line text.
+// A payload that does not decode, or a palette that cannot colour it;
+// message() is the exact one-line text.
 class ImageError
     : public codec::VariantError<image_error::Truncated, image_error::PassthroughSize, image_error::PassthroughBitDepth,
                                  image_error::CompressionMode, image_error::UnknownOpcode, image_error::Lz77Distance,
-                                 image_error::PixelCount, image_error::OverlayMismatch> {
+                                 image_error::PixelCount, image_error::OverlayMismatch, image_error::PaletteSize> {
  public:
   using VariantError::VariantError;
   std::string message() const;

@@ -1,12 +1,13 @@
 #include "music/hmp/hmp.hpp"
 
+#include "codec/result.hpp"
 #include "music/hmp/parser.hpp"
 #include "music/hmp/smf.hpp"
 #include "music/hmp/track_reader.hpp"
 
 namespace zarv::music {
 
-tl::expected<Hmp, Error> Hmp::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<Hmp, Error> Hmp::parse(std::span<const std::uint8_t> bytes) {
   auto header = hmp::read_header(bytes);
   if (!header) return tl::unexpected(std::move(header.error()));
   auto directory = hmp::read_chunk_directory(bytes, header->track_count);
@@ -26,7 +27,7 @@ tl::expected<Hmp, Error> Hmp::parse(std::span<const std::uint8_t> bytes) {
 
 codec::ByteBuffer Hmp::to_smf() const { return smf::encode(*this); }
 
-tl::expected<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std::uint8_t> bytes) {
+codec::Result<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std::uint8_t> bytes) {
   auto header = hmp::read_header(bytes);
   if (!header) return tl::unexpected(std::move(header.error()));
   auto directory = hmp::read_chunk_directory(bytes, header->track_count);

@@ -5,9 +5,8 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
 #include "music/error.hpp"
 #include "music/hmp/event.hpp"
 
@@ -23,7 +22,7 @@ struct Hmp {
   // directory), HmpUnknownStatus or HmpDeltaUnterminated; offsets in track
   // errors count from the start of that track's event data. A parsed song
   // has at most 65,535 tracks, the most a MIDI file counts.
-  static tl::expected<Hmp, Error> parse(std::span<const std::uint8_t> bytes);
+  static codec::Result<Hmp, Error> parse(std::span<const std::uint8_t> bytes);
 
   // The song as a format-1 Standard MIDI File (smf::encode). Cannot fail
   // for a parsed song; a song built by hand with more than 65,535 tracks is
@@ -33,7 +32,7 @@ struct Hmp {
   // parse(bytes) then to_smf(), with the same result and the same first
   // error, in one pass: each track is written into the file as it is read,
   // so nothing is held per event and memory is the input and the file.
-  static tl::expected<codec::ByteBuffer, Error> convert_to_smf(std::span<const std::uint8_t> bytes);
+  static codec::Result<codec::ByteBuffer, Error> convert_to_smf(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace zarv::music

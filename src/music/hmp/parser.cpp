@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 #include "music/check_range.hpp"
 #include "music/hmp/smf.hpp"
 
@@ -24,7 +25,7 @@ constexpr auto kLittle = codec::ByteOrder::Little;
 
 }  // namespace
 
-tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
+codec::Result<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
   const codec::ByteCursor input(bytes);
   auto header = input.fixed_at<kHeaderSize>(0);
   if (!header) return tl::unexpected(Error(Truncated{kHeaderSize, bytes.size()}));
@@ -36,7 +37,7 @@ tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
                 header->load<std::uint32_t, kBpmOffset>(kLittle)};
 }
 
-tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
+codec::Result<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
                                                                 std::uint32_t track_count) {
   // Every chunk takes at least its 12-byte header, so the input bounds the
   // number of entries however many the header claims.

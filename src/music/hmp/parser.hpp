@@ -5,8 +5,7 @@
 #include <span>
 #include <vector>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "music/error.hpp"
 
 namespace zarv::music::hmp {
@@ -32,7 +31,7 @@ struct TrackDir {
 // Checks the length, the "HMIMIDIP" signature and the "013195" version and
 // reads the track count and tempo. Fails with Truncated, HmpSignature or
 // HmpVersion.
-tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes);
+codec::Result<Header, Error> read_header(std::span<const std::uint8_t> bytes);
 
 // Walks `track_count` chunks from offset 904, each a 12-byte header whose
 // size field (at +4) counts the header too. Fails with OutOfRange for a
@@ -40,7 +39,7 @@ tl::expected<Header, Error> read_header(std::span<const std::uint8_t> bytes);
 // HmpTooManyTracks for more chunks than a MIDI file counts. The directory never
 // reserves more entries than the input could hold, whatever the count
 // claims; bytes after the last chunk are ignored.
-tl::expected<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
+codec::Result<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
                                                                 std::uint32_t track_count);
 
 }  // namespace zarv::music::hmp

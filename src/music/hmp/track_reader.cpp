@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/result.hpp"
+
 namespace zarv::music::hmp {
 namespace {
 
@@ -58,7 +60,7 @@ class TrackBuilder {
 
 }  // namespace
 
-tl::expected<Track, Error> read_track(std::span<const std::uint8_t> data, std::size_t track_number) {
+codec::Result<Track, Error> read_track(std::span<const std::uint8_t> data, std::size_t track_number) {
   Track track;
   // Busy tracks with running status hold about 0.6 events a byte (a
   // one-byte delta and two data bytes make two events); growing past this

@@ -9,8 +9,7 @@
 #include <span>
 #include <utility>
 
-#include <tl/expected.hpp>
-
+#include "codec/result.hpp"
 #include "music/error.hpp"
 #include "music/hmp/event.hpp"
 
@@ -47,7 +46,7 @@ class TrackReader {
   TrackReader(std::span<const std::uint8_t> data, std::size_t track_number, Sink& sink)
       : data_(data), track_number_(track_number), sink_(sink) {}
 
-  tl::expected<void, Error> read() {
+  codec::Result<void, Error> read() {
     while (pos_ < data_.size()) {
       if (!read_delta()) return tl::unexpected(std::move(*error_));
       // Every delta is followed by an event.
@@ -169,12 +168,12 @@ class TrackReader {
 // `track_number` is the track's index in the song. Empty data is a track
 // with no events.
 template <TrackSink Sink>
-tl::expected<void, Error> read_track_events(std::span<const std::uint8_t> data, std::size_t track_number,
+codec::Result<void, Error> read_track_events(std::span<const std::uint8_t> data, std::size_t track_number,
                                             Sink& sink) {
   return detail::TrackReader<Sink>(data, track_number, sink).read();
 }
 
 // The same into the song model: the track's events in file order.
-tl::expected<Track, Error> read_track(std::span<const std::uint8_t> data, std::size_t track_number);
+codec::Result<Track, Error> read_track(std::span<const std::uint8_t> data, std::size_t track_number);
 
 }  // namespace zarv::music::hmp

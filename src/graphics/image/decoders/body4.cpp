@@ -4,6 +4,7 @@
 #include <array>
 
 #include "codec/internal_fault.hpp"
+#include "codec/result.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/nibbles.hpp"
 #include "graphics/image/decoders/row_model.hpp"
@@ -36,7 +37,7 @@ std::optional<std::size_t> read_count(Nibbles& in, bool long_count) {
 
 }  // namespace
 
-tl::expected<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
+codec::Result<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
                                                  bool trailing_palette, const Image* underlay) {
   if (underlay != nullptr && (underlay->width != width || underlay->height != height)) {
     throw InternalFault("underlay of another size reached the 4-bit body codec");

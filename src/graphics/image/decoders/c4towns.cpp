@@ -27,7 +27,7 @@ bool literal_run(Nibbles& in, RowWriter& out, std::size_t n, std::uint8_t colour
 
 // Runs one step; false when its nibbles run past the payload (decoding
 // ends and keeps what was emitted before).
-tl::expected<bool, ImageError> run_step(Nibbles& in, RowWriter& out) {
+codec::Result<bool, ImageError> run_step(Nibbles& in, RowWriter& out) {
   if (!in.available(2)) return false;
   const std::uint8_t command = in.next();
   const std::uint8_t colour = in.next();
@@ -71,7 +71,7 @@ tl::expected<bool, ImageError> run_step(Nibbles& in, RowWriter& out) {
 
 }  // namespace
 
-tl::expected<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height) {
+codec::Result<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height) {
   const std::size_t stride = (std::size_t{width} + 1) & ~std::size_t{1};
   codec::ByteBuffer buffer(stride * height);
   RowWriter out(buffer.data(), buffer.size(), width, stride);

@@ -6,10 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include <tl/expected.hpp>
-
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 #include "graphics/image/image.hpp"
 #include "graphics/image/image_error.hpp"
 
@@ -20,12 +19,12 @@ using codec::ByteOrder;
 
 // Payloads of archive format 4: the FM-Towns passthrough form, otherwise the
 // C4towns nibble codec.
-tl::expected<Image, ImageError> parse_format4(Payload payload, ByteOrder order);
+codec::Result<Image, ImageError> parse_format4(Payload payload, ByteOrder order);
 
 // Payloads of archive format 5: the 4- and 8-bit passthrough forms, the
 // 8-bit LZ77 form (only when the archive uses 8-bit images), otherwise the
 // 4-bit body codec. The flags are bits 6 and 0 of the archive's flags.
-tl::expected<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
+codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
                                               bool trailing_palette);
 
 // The name of the form a payload is stored in, chosen as the decoders
@@ -34,19 +33,19 @@ tl::expected<Image, ImageError> parse_format5(Payload payload, ByteOrder order, 
 std::string_view payload_form_name(Payload payload, ByteOrder order, std::uint16_t format_version, bool eight_bit);
 
 // The C4towns codec on a whole payload whose header gave width and height.
-tl::expected<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height);
+codec::Result<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height);
 
 // The 4-bit body codec on a whole payload (header included, not read).
 // With an underlay (same size as the image), colour code 5 shows the
 // underlay's pixels; with trailing_palette the last 16 bytes are the local
 // palette.
-tl::expected<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
+codec::Result<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
                                                  bool trailing_palette, const Image* underlay);
 
 // The 8-bit LZ77 codec: literals and back-references chosen by flag bits,
 // `shift` (4 or 5) splitting a reference's two bytes into distance and
 // length. Fails unless exactly expected_len bytes come out.
-tl::expected<codec::ByteBuffer, ImageError> decode_lz77(Payload data, std::size_t expected_len, unsigned shift);
+codec::Result<codec::ByteBuffer, ImageError> decode_lz77(Payload data, std::size_t expected_len, unsigned shift);
 
 // Copies the first `width` bytes of each `stride`-byte row into an
 // unpadded buffer (the buffer itself when stride equals width).

@@ -1,5 +1,6 @@
 // Which decoder a payload needs, by archive format, header marks and flags.
 #include "codec/byte_cursor.hpp"
+#include "codec/result.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/header.hpp"
 #include "graphics/image/decoders/passthrough.hpp"
@@ -14,7 +15,7 @@ tl::unexpected<ImageError> truncated(std::size_t needed, Payload payload) {
 }
 
 // Format 5 passthrough: a bit-depth marker after the header picks the form.
-tl::expected<Image, ImageError> decode_format5_passthrough(Payload payload, const ImageHeader& header,
+codec::Result<Image, ImageError> decode_format5_passthrough(Payload payload, const ImageHeader& header,
                                                            ByteOrder order) {
   constexpr std::size_t kMinimum = 10;
   auto fields = codec::ByteCursor(payload).fixed_at<kMinimum>(0);
@@ -26,7 +27,7 @@ tl::expected<Image, ImageError> decode_format5_passthrough(Payload payload, cons
 }
 
 // Format 5, 8-bit compressed: byte 6 picks the reference split.
-tl::expected<Image, ImageError> decode_format5_lz77(Payload payload, const ImageHeader& header) {
+codec::Result<Image, ImageError> decode_format5_lz77(Payload payload, const ImageHeader& header) {
   constexpr std::size_t kStreamStart = 8;
   auto fields = codec::ByteCursor(payload).fixed_at<kStreamStart>(0);
   if (!fields) return truncated(kStreamStart, payload);
@@ -43,7 +44,7 @@ tl::expected<Image, ImageError> decode_format5_lz77(Payload payload, const Image
 
 }  // namespace
 
-tl::expected<Image, ImageError> parse_format4(Payload payload, ByteOrder order) {
+codec::Result<Image, ImageError> parse_format4(Payload payload, ByteOrder order) {
   const auto header = ImageHeader::read(payload, order);
   if (!header) return truncated(kHeaderSize, payload);
   if (header->is_passthrough()) {
@@ -54,7 +55,7 @@ tl::expected<Image, ImageError> parse_format4(Payload payload, ByteOrder order) 
   return decode_c4towns(payload, header->width(), header->height());
 }
 
-tl::expected<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
+codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
                                               bool trailing_palette) {
   const auto header = ImageHeader::read(payload, order);
   if (!header) return truncated(kHeaderSize, payload);

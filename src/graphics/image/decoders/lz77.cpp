@@ -30,7 +30,7 @@ void copy_back(std::uint8_t* out, std::size_t at, std::size_t distance, std::siz
 
 }  // namespace
 
-tl::expected<codec::ByteBuffer, ImageError> decode_lz77(Payload data, std::size_t expected_len, unsigned shift) {
+codec::Result<codec::ByteBuffer, ImageError> decode_lz77(Payload data, std::size_t expected_len, unsigned shift) {
   // The output never grows beyond what the header promises: once more has
   // come out, only the count goes on (the result is a PixelCount error, but
   // a bad reference later in the stream still has to be reported first).

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "codec/result.hpp"
+
 namespace zarv::graphics {
 namespace {
 
@@ -18,7 +20,7 @@ tl::unexpected<ImageError> size_mismatch(PassthroughSubForm form, const ImageHea
 
 }  // namespace
 
-tl::expected<Image, ImageError> decode_fm_towns_u4(Payload payload, const ImageHeader& header) {
+codec::Result<Image, ImageError> decode_fm_towns_u4(Payload payload, const ImageHeader& header) {
   constexpr std::size_t kPixelsStart = 8;  // bytes 4 to 7 are not interpreted
   Image image = blank_image(header);
   const std::size_t width = image.width;
@@ -43,7 +45,7 @@ tl::expected<Image, ImageError> decode_fm_towns_u4(Payload payload, const ImageH
   return image;
 }
 
-tl::expected<Image, ImageError> decode_bits4(Payload payload, const ImageHeader& header) {
+codec::Result<Image, ImageError> decode_bits4(Payload payload, const ImageHeader& header) {
   constexpr std::size_t kPixelsStart = 10;
   constexpr std::size_t kLocalPaletteSize = 16;
   Image image = blank_image(header);
@@ -68,7 +70,7 @@ tl::expected<Image, ImageError> decode_bits4(Payload payload, const ImageHeader&
   return image;
 }
 
-tl::expected<Image, ImageError> decode_bits8(Payload payload, const ImageHeader& header) {
+codec::Result<Image, ImageError> decode_bits8(Payload payload, const ImageHeader& header) {
   constexpr std::size_t kPixelsStart = 10;
   Image image = blank_image(header);
   const std::size_t count = std::size_t{image.width} * image.height;
