@@ -6,7 +6,6 @@
 
 #include "cli_support.hpp"
 #include "convert/operations.hpp"
-#include "ffi/result_buffer.hpp"
 #include "music/mod_render.hpp"
 
 namespace zarv::cli {
