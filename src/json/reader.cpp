@@ -1,5 +1,10 @@
 #include "json/reader.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,17 +23,49 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-constexpr std::uint64_t ones = 0x0101010101010101ull;
-constexpr std::uint64_t highs = 0x8080808080808080ull;
-
-// Non-zero when one of the eight bytes of w ends a plain run inside a string:
-// a quote, a backslash or a control character.
-std::uint64_t string_specials(std::uint64_t w) {
-  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-  const std::uint64_t quote = has_zero(w ^ (ones * '"'));
-  const std::uint64_t backslash = has_zero(w ^ (ones * '\\'));
-  const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
-  return quote | backslash | control;
+// Steps over the plain bytes of a string from p: up to a quote, a backslash
+// or a control character, or to within a block of `end`, where the caller
+// goes on byte by byte. `high` notes whether a byte stepped over has its top
+// bit set (the string then needs its UTF-8 checked). Long strings (Base64
+// blocks of megabytes) make this the reader's hottest loop, so it takes
+// sixteen bytes at a time where the vector unit allows, else eight.
+const char* skip_plain_run(const char* p, const char* end, bool& high) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned v <= 0x1F exactly when min(v, 0x1F) is v.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const auto top_bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (specials != 0) {
+      // Only the bytes before the first special byte were stepped over.
+      high |= (top_bits & ((specials & -specials) - 1)) != 0;
+      return p + std::countr_zero(specials);
+    }
+    high |= top_bits != 0;
+    p += 16;
+  }
+#else
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t quote = has_zero(w ^ (ones * '"'));
+    const std::uint64_t backslash = has_zero(w ^ (ones * '\\'));
+    const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
+    if ((quote | backslash | control) != 0) break;
+    high |= (w & highs) != 0;
+    p += 8;
+  }
+#endif
+  return p;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -329,22 +366,15 @@ bool Reader::scan_string(std::string_view& out) {
   constexpr bool read = mode == Scan::Read;
   const std::size_t start = pos_;
   const std::size_t size = text_.size();
-  std::uint64_t high_bits = 0;
+  bool high = false;
   bool escaped = false;
   std::size_t run = start;
   for (;;) {
-    // Eight bytes at a time through plain text.
-    while (size - pos_ >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text_.data() + pos_, 8);
-      if (string_specials(w) != 0) break;
-      if constexpr (read) high_bits |= w & highs;
-      pos_ += 8;
-    }
+    pos_ = static_cast<std::size_t>(skip_plain_run(text_.data() + pos_, text_.data() + size, high) - text_.data());
     while (pos_ < size) {
       const unsigned char c = byte_at(pos_);
       if (c == '"' || c == '\\' || c < 0x20) break;
-      if constexpr (read) high_bits |= c & 0x80;
+      high |= c >= 0x80;
       ++pos_;
     }
     if (pos_ == size) return fail_at(pos_, Syntax::EofWhileString);
@@ -353,7 +383,7 @@ bool Reader::scan_string(std::string_view& out) {
       if constexpr (read) {
         if (escaped) scratch_.append(text_.data() + run, pos_ - 1 - run);
         out = escaped ? std::string_view(scratch_) : text_.substr(start, pos_ - 1 - start);
-        if (high_bits != 0 && !is_valid_utf8(out)) return fail_at(pos_, Syntax::InvalidUnicode);
+        if (high && !is_valid_utf8(out)) return fail_at(pos_, Syntax::InvalidUnicode);
       }
       return true;
     }

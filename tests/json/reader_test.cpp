@@ -141,6 +141,46 @@ TEST(JsonReaderSyntax, EscapesAndSurrogatesDecode) {
   EXPECT_EQ(skip_message("\"\\ude00\""), "");
 }
 
+// Plain runs are stepped over a block of bytes at a time; whatever block
+// boundary an escape, a control character or a non-ASCII byte falls on, the
+// string reads as it does byte by byte.
+TEST(JsonReaderSyntax, StringsReadTheSameAtEveryBlockOffset) {
+  struct Special {
+    std::string raw;      // as it stands in the JSON text
+    std::string decoded;  // empty: refused, with `message`
+    std::string message;  // the description of the fault when refused
+  };
+  const Special specials[] = {
+      {"\\n", "\n", ""},
+      {"\xc3\xa9", "\xc3\xa9", ""},
+      {"\xff", "", "invalid unicode code point"},
+      // A byte that is not UTF-8 just before an escape, in the same block.
+      {"\xff\\n", "", "invalid unicode code point"},
+      {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+  };
+  for (const Special& special : specials) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      const std::string plain_before(before, 'a');
+      const std::string plain_after(41 - before, 'b');
+      const std::string text = "\"" + plain_before + special.raw + plain_after + "\"";
+      auto value = from_json<std::string>(text);
+      if (!special.decoded.empty()) {
+        ASSERT_TRUE(value) << before << ": " << value.error().message();
+        EXPECT_EQ(*value, plain_before + special.decoded + plain_after) << before;
+        EXPECT_EQ(skip_message(text), "") << before;
+        continue;
+      }
+      ASSERT_FALSE(value) << before;
+      // A control character stops the reader on itself; bad UTF-8 is found
+      // after the closing quote.
+      const bool control = special.raw == "\x01";
+      const std::size_t column = control ? 1 + before + 1 : text.size();
+      EXPECT_EQ(value.error().message(), special.message + " at line 1 column " + std::to_string(column)) << before;
+      EXPECT_EQ(skip_message(text), control ? value.error().message() : "") << before;
+    }
+  }
+}
+
 TEST(JsonReaderNesting, RefusesTheHundredTwentyEighthLevel) {
   const std::string ok = std::string(127, '[') + std::string(127, ']');
   EXPECT_EQ(skip_message(ok), "");
