@@ -12,6 +12,7 @@
 #include "dungeon/json/lossless.hpp"
 #include "dungeon/json/voproject.hpp"
 #include "graphics/error.hpp"
+#include "graphics/image/image_error.hpp"
 #include "json/error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
@@ -20,10 +21,10 @@
 
 namespace zarv::convert {
 
-// The text of an image error caught while composing or decoding an image.
+// An image that does not compose or decode.
 struct ImageDecode {
-  std::string detail;
-  std::string message() const { return "graphics image decode failed: " + detail; }
+  graphics::ImageError error;
+  std::string message() const { return "graphics image decode failed: " + error.message(); }
 };
 struct ImageNotFound {
   std::string message() const { return "no image record for the requested (cls1, cls2, cls4) tuple"; }

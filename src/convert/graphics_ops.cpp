@@ -85,7 +85,7 @@ Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, st
 
 Output archive_image_png(const graphics::Archive& archive, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
   auto decoded = archive.decode_image(cls1, cls2, cls4);
-  if (!decoded) return tl::unexpected(ConvertError(ImageDecode{decoded.error().message()}));
+  if (!decoded) return tl::unexpected(ConvertError(ImageDecode{std::move(decoded.error())}));
   if (!*decoded) return tl::unexpected(ConvertError(ImageNotFound{}));
   // An image PNG cannot hold (zero width or height) throws from here; the
   // export's guard reports it.

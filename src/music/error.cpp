@@ -56,7 +56,7 @@ struct RenderMessage {
     return fmt::format("HMP song has {} tracks, more than the 65535 a MIDI file can hold", e.count);
   }
   std::string operator()(const P41Invalid& e) const { return "Player 4.1A structure invalid: " + e.reason; }
-  std::string operator()(const Render& e) const { return e.message; }
+  std::string operator()(const Render& e) const { return e.error.message(); }
   std::string operator()(const UnexpectedFormat& e) const {
     return fmt::format("unexpected music format for this operation: {}", display_name(e.format));
   }

@@ -13,6 +13,7 @@
 
 #include "codec/variant_error.hpp"
 #include "music/format.hpp"
+#include "music/mod_audio.hpp"
 
 namespace zarv::music {
 
@@ -75,9 +76,9 @@ struct HmpTooManyTracks {
 struct P41Invalid {
   std::string reason;
 };
-// The module renderer's own failure, kept as its message.
+// The module player refused the module.
 struct Render {
-  std::string message;
+  mod_audio::Error error;
 };
 // A container this operation does not take.
 struct UnexpectedFormat {

@@ -126,7 +126,7 @@ codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint
   auto form = protracker_form(bytes);
   if (!form) return tl::unexpected(std::move(form.error()));
   auto player = mod_audio::Player::open(form->bytes, loops);
-  if (!player) return tl::unexpected(Error(Render{player.error().message()}));
+  if (!player) return tl::unexpected(Error(Render{std::move(player.error())}));
   // The player keeps its own copy of the module; a converted one can go.
   form->converted.reset();
   return render_into_wav(*player, loops, sample_rate, progress);
