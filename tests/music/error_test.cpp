@@ -29,7 +29,7 @@ TEST(MusicError, EveryMessage) {
       {HmpDeltaUnterminated{1, 0x4, 4}, "HMP track 1 delta-time at offset 0x4 did not terminate within 4 bytes"},
       {HmpTooManyTracks{65537}, "HMP song has 65537 tracks, more than the 65535 a MIDI file can hold"},
       {P41Invalid{"sample table runs past the end"}, "Player 4.1A structure invalid: sample table runs past the end"},
-      {Render{"max_loops = 0 renders endlessly; use LoopRender for streaming"},
+      {Render{mod_audio::EndlessLoops{}},
        "max_loops = 0 renders endlessly; use LoopRender for streaming"},
       {UnexpectedFormat{Format::Hmp}, "unexpected music format for this operation: Hmp"},
       {UnexpectedFormat{Format::PackedMod},
