@@ -239,8 +239,11 @@ void BM_SimdjsonOndemandIntoStructs(benchmark::State& state) {
 BENCHMARK(BM_SimdjsonOndemandIntoStructs)->Unit(benchmark::kMillisecond);
 
 // The UTF-8 check every JSON import makes of its whole input, beside
-// simdjson's validator on the same bytes: the document above (all ASCII, as
-// exported documents are) and a text of names in several scripts.
+// simdjson's validator called directly, on the document above (all ASCII, as
+// exported documents are) and on a text of names in several scripts. The
+// check is simdjson's validator since this pair measured the byte-wise
+// checker it replaced at 15 GB/s against 25 GB/s on the document and
+// 0.48 GB/s against 11.6 GB/s on the names; the two now agree.
 const std::string& mixed_text() {
   static const std::string t = [] {
     const char* const words[] = {"Zaubertrank ", "caf\xC3\xA9 ", "\xD0\x9C\xD0\xB5\xD1\x87 ",
