@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "samples/dungeon_samples.hpp"
 
@@ -31,7 +32,7 @@ void BM_DungeonToJson(benchmark::State& state) {
     auto text = zarv::convert::dungeon_to_json(file);
     benchmark::DoNotOptimize(text->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large_json().size()));
+  zarv::bench::count_bytes(state, large_json().size());
   state.counters["json_bytes"] = static_cast<double>(large_json().size());
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
@@ -44,7 +45,7 @@ void BM_MemcpyJsonSize(benchmark::State& state) {
     std::memcpy(destination.data(), text.data(), text.size());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_MemcpyJsonSize)->Unit(benchmark::kMillisecond);
 
@@ -54,7 +55,7 @@ void BM_JsonToDungeon(benchmark::State& state) {
     auto file = zarv::convert::dungeon_from_json(text.bytes());
     benchmark::DoNotOptimize(file->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_JsonToDungeon)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +92,7 @@ void BM_SimdjsonParseSameText(benchmark::State& state) {
     visit(parser.parse(padded).value(), sum);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_SimdjsonParseSameText)->Unit(benchmark::kMillisecond);
 

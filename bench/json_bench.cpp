@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "codec/record.hpp"
 #include "json/record_json.hpp"
 #include "json/utf8.hpp"
@@ -76,7 +77,7 @@ void BM_ZarvWrite(benchmark::State& state) {
     zarv::json::write_value(w, doc);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
+  zarv::bench::count_bytes(state, text().size());
   state.counters["json_bytes"] = static_cast<double>(text().size());
 }
 BENCHMARK(BM_ZarvWrite)->Unit(benchmark::kMillisecond);
@@ -88,7 +89,7 @@ void BM_ZarvRead(benchmark::State& state) {
     if (!doc) state.SkipWithError(doc.error().message().c_str());
     benchmark::DoNotOptimize(doc->items.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_ZarvRead)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +100,7 @@ void BM_ZarvSkip(benchmark::State& state) {
     zarv::json::Reader r(t.text());
     if (!r.skip_value() || !r.finish()) state.SkipWithError(r.error().message().c_str());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_ZarvSkip)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +128,7 @@ void BM_ZarvWriteWordArray(benchmark::State& state) {
     zarv::json::write_value(w, words());
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * words_text().size()));
+  zarv::bench::count_bytes(state, words_text().size());
   state.counters["json_bytes"] = static_cast<double>(words_text().size());
 }
 BENCHMARK(BM_ZarvWriteWordArray)->Unit(benchmark::kMillisecond);
@@ -139,7 +140,7 @@ void BM_ZarvReadWordArray(benchmark::State& state) {
     if (!w) state.SkipWithError(w.error().message().c_str());
     benchmark::DoNotOptimize(w->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_ZarvReadWordArray)->Unit(benchmark::kMillisecond);
 
@@ -153,7 +154,7 @@ void BM_SimdjsonOndemandWordArray(benchmark::State& state) {
     for (std::uint64_t v : doc.get_array()) w.push_back(static_cast<std::uint16_t>(v));
     benchmark::DoNotOptimize(w.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_SimdjsonOndemandWordArray)->Unit(benchmark::kMillisecond);
 
@@ -187,7 +188,7 @@ void BM_SimdjsonDom(benchmark::State& state) {
     if (parser.parse(padded).get(root)) state.SkipWithError("simdjson failed");
     benchmark::DoNotOptimize(walk(root));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_SimdjsonDom)->Unit(benchmark::kMillisecond);
 
@@ -234,7 +235,7 @@ void BM_SimdjsonOndemandIntoStructs(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(d.items.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+  zarv::bench::count_bytes(state, t.size());
 }
 BENCHMARK(BM_SimdjsonOndemandIntoStructs)->Unit(benchmark::kMillisecond);
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_p41.hpp"
 #include "samples/module_samples.hpp"
@@ -87,7 +88,7 @@ void BM_ZarvRenderModWav(benchmark::State& state) {
     benchmark::DoNotOptimize(wav->data());
   }
   state.counters["audio_s"] = static_cast<double>(wav_size - 44) / (4 * 44100.0);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wav_size));
+  zarv::bench::count_bytes(state, wav_size);
   state.SetLabel(song_name(state.range(0)));
 }
 
@@ -100,7 +101,7 @@ void BM_PlayerRender(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (44 + 4 * frames)));
+  zarv::bench::count_bytes(state, (44 + 4 * frames));
   state.SetLabel(song_name(state.range(0)));
 }
 
@@ -113,7 +114,7 @@ void BM_PlayerRenderFresh(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (44 + 4 * frames)));
+  zarv::bench::count_bytes(state, (44 + 4 * frames));
   state.SetLabel(song_name(state.range(0)));
 }
 
@@ -182,7 +183,7 @@ void BM_ZarvP41aToProTracker(benchmark::State& state) {
     out_size = mod.size();
     benchmark::DoNotOptimize(mod.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out_size));
+  zarv::bench::count_bytes(state, out_size);
   state.SetLabel("demo song: " + std::to_string(packed.size()) + " bytes packed, " + std::to_string(out_size) +
                  " bytes written");
 }
@@ -195,7 +196,7 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mod.size()));
+  zarv::bench::count_bytes(state, mod.size());
   state.SetLabel("the demo song's ProTracker size");
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "music/hmp/hmp.hpp"
 #include "samples/music_samples.hpp"
@@ -52,7 +53,7 @@ void BM_ZarvHmpToSmf(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(smf->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 
@@ -62,7 +63,7 @@ void BM_ZarvHmpParse(benchmark::State& state) {
     auto parsed = zarv::music::Hmp::parse(input);
     benchmark::DoNotOptimize(parsed->tracks.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 
@@ -73,7 +74,7 @@ void BM_ZarvSmfEncode(benchmark::State& state) {
     auto smf = parsed->to_smf();
     benchmark::DoNotOptimize(smf.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 
@@ -85,7 +86,7 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 
@@ -103,7 +104,7 @@ void BM_WildMidiConvertBufferToMidi(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     std::free(out);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 
@@ -126,7 +127,7 @@ void BM_WildMidiOpenBuffer(benchmark::State& state) {
     }
     WildMidi_Close(handle);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  zarv::bench::count_bytes(state, input.size());
   set_label(state);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "ovn/code.hpp"
 #include "samples/ovn_samples.hpp"
@@ -30,7 +31,7 @@ void BM_CodeDecompress(benchmark::State& state) {
     auto out = zarv::ovn::Code::decompress(payload, code().size());
     benchmark::DoNotOptimize(out->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * code().size()));
+  zarv::bench::count_bytes(state, code().size());
   state.counters["code_bytes"] = static_cast<double>(code().size());
   state.counters["payload_bytes"] = static_cast<double>(payload.size());
 }
@@ -43,7 +44,7 @@ void BM_MemcpyCodeSize(benchmark::State& state) {
     std::memcpy(destination.data(), source.data(), source.size());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+  zarv::bench::count_bytes(state, source.size());
 }
 BENCHMARK(BM_MemcpyCodeSize)->Unit(benchmark::kMicrosecond);
 
@@ -54,7 +55,7 @@ void BM_OvnInfoJson(benchmark::State& state) {
     auto json = zarv::convert::ovn_info_json(module);
     benchmark::DoNotOptimize(json->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * module.size()));
+  zarv::bench::count_bytes(state, module.size());
 }
 BENCHMARK(BM_OvnInfoJson)->Unit(benchmark::kMicrosecond);
 

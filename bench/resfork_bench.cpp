@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "music/mac_rsrc.hpp"
 #include "music/wav.hpp"
@@ -39,8 +40,8 @@ void BM_ResourceForkOpen(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(parsed->resources.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kResources));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fork.size()));
+  zarv::bench::count_items(state, kResources);
+  zarv::bench::count_bytes(state, fork.size());
 }
 
 void BM_ResforkListJson(benchmark::State& state) {
@@ -55,7 +56,7 @@ void BM_ResforkListJson(benchmark::State& state) {
     json_size = json->size();
     benchmark::DoNotOptimize(json->data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kResources));
+  zarv::bench::count_items(state, kResources);
   state.counters["json_bytes"] = static_cast<double>(json_size);
 }
 
@@ -69,7 +70,7 @@ void BM_SndToWav(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(wav->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSoundBytes));
+  zarv::bench::count_bytes(state, kSoundBytes);
 }
 
 void BM_Pcm16StereoWav(benchmark::State& state) {
@@ -78,7 +79,7 @@ void BM_Pcm16StereoWav(benchmark::State& state) {
     auto wav = zarv::music::pcm16_stereo_to_wav(44100, samples);
     benchmark::DoNotOptimize(wav.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSoundBytes));
+  zarv::bench::count_bytes(state, kSoundBytes);
 }
 
 void BM_MemcpyReusedBuffer(benchmark::State& state) {
@@ -89,7 +90,7 @@ void BM_MemcpyReusedBuffer(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSoundBytes));
+  zarv::bench::count_bytes(state, kSoundBytes);
 }
 
 void BM_MemcpyNewBuffer(benchmark::State& state) {
@@ -101,7 +102,7 @@ void BM_MemcpyNewBuffer(benchmark::State& state) {
     benchmark::ClobberMemory();
     std::free(copy);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSoundBytes));
+  zarv::bench::count_bytes(state, kSoundBytes);
 }
 
 BENCHMARK(BM_ResourceForkOpen)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "samples/dungeon_samples.hpp"
 #include "samples/save_samples.hpp"
@@ -41,7 +42,7 @@ void BM_SaveToJson(benchmark::State& state) {
     auto text = zarv::convert::save_to_json(file);
     benchmark::DoNotOptimize(text->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large_json().size()));
+  zarv::bench::count_bytes(state, large_json().size());
   state.counters["json_bytes"] = static_cast<double>(large_json().size());
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
@@ -53,7 +54,7 @@ void BM_JsonToSave(benchmark::State& state) {
     auto file = zarv::convert::save_from_json(text.bytes());
     benchmark::DoNotOptimize(file->data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_JsonToSave)->Unit(benchmark::kMillisecond);
 
@@ -82,7 +83,7 @@ void BM_SimdjsonParseSameText(benchmark::State& state) {
     visit(parser.parse(padded).value(), sum);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_SimdjsonParseSameText)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +100,7 @@ void BM_SpliceTail(benchmark::State& state) {
     auto out = std::move(encoder).finish();
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTailBytes));
+  zarv::bench::count_bytes(state, kTailBytes);
 }
 BENCHMARK(BM_SpliceTail)->Unit(benchmark::kMillisecond);
 
@@ -112,7 +113,7 @@ void BM_MemcpyTail(benchmark::State& state) {
     out.append(tail, kTailBytes);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTailBytes));
+  zarv::bench::count_bytes(state, kTailBytes);
 }
 BENCHMARK(BM_MemcpyTail)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "dungeon/dungeon.hpp"
 #include "dungeon/json/voproject.hpp"
@@ -43,7 +44,7 @@ std::size_t object_count() {
 }
 
 void report(benchmark::State& state, std::size_t json_bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json_bytes));
+  zarv::bench::count_bytes(state, json_bytes);
   state.counters["json_bytes"] = static_cast<double>(json_bytes);
   state.counters["file_bytes"] = static_cast<double>(large_dungeon().size());
 }
@@ -77,7 +78,7 @@ void BM_ParseOnly(benchmark::State& state) {
     auto dungeon = zarv::dungeon::Dungeon::parse(file, zarv::codec::ByteOrder::Little);
     benchmark::DoNotOptimize(dungeon->map_bodies.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  zarv::bench::count_bytes(state, file.size());
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 

@@ -74,7 +74,7 @@ std::optional<Bytes> exported(Export fn, const Bytes& input) {
   return out;
 }
 
-Bytes cut_in_half(const Bytes& bytes) { return Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2); }
+Bytes cut_in_half(const Bytes& bytes) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)); }
 
 void dungeon_seeds(Corpus& corpus) {
   using namespace zarv::samples;

@@ -33,7 +33,11 @@ std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& arch
     // The record decode_image takes: the last one of the key.
     const auto* entry = archive.ent1().find(cls1, cls2, graphics::kKindImage, cls4);
     const auto payload = archive.item(entry->data);
-    ImageRecordInfo info{cls1, cls2, cls4, entry->data};
+    ImageRecordInfo info;
+    info.cls1 = cls1;
+    info.cls2 = cls2;
+    info.cls4 = cls4;
+    info.item = entry->data;
     const auto header = graphics::ImageHeader::read(payload, archive.byte_order());
     if (header) info.size = std::array<std::uint16_t, 2>{header->width(), header->height()};
     info.payload = graphics::payload_form_name(payload, archive.byte_order(), archive.format_version(), eight_bit);

@@ -48,7 +48,7 @@ TEST(LosslessJson, ExportWritesTheTextOfTheEditableDocument) {
   // written straight into the output at least once.
   for (std::uint64_t seed = 1; seed <= 30; ++seed) {
     for (Order order : {Order::Little, Order::Big}) {
-      const auto file = samples::build_dungeon(samples::random_dungeon(seed, order, 1 + seed % 5, 12, 200));
+      const auto file = samples::build_dungeon(samples::random_dungeon(seed, order, static_cast<unsigned>(1 + seed % 5), 12, 200));
       auto d = Dungeon::parse(file, to_order(order));
       ASSERT_TRUE(d) << d.error().message();
       auto expected = DungeonDump::from_dungeon(*d).to_pretty_json();

@@ -343,11 +343,12 @@ TEST(VoprojectWalk, DeepNestingKeepsThePreOrder) {
   ASSERT_EQ(objs.size(), 4 * kLevels);
   // Holders take positions 0 to 2999; the scrolls follow innermost first.
   for (unsigned k = 0; k < kLevels; ++k) {
-    const auto creature = static_cast<std::int32_t>(3 * k);
-    EXPECT_EQ(objs[creature].child_obj_ref, creature + 1);
-    EXPECT_EQ(objs[creature].next_obj_ref, static_cast<std::int32_t>(3 * kLevels + (kLevels - 1 - k)));
-    EXPECT_EQ(objs[creature + 1].child_obj_ref, creature + 2);
-    EXPECT_EQ(objs[creature + 2].child_obj_ref, k + 1 < kLevels ? creature + 3 : -1);
+    const std::size_t at = 3 * k;
+    const auto creature = static_cast<std::int32_t>(at);
+    EXPECT_EQ(objs[at].child_obj_ref, creature + 1);
+    EXPECT_EQ(objs[at].next_obj_ref, static_cast<std::int32_t>(3 * kLevels + (kLevels - 1 - k)));
+    EXPECT_EQ(objs[at + 1].child_obj_ref, creature + 2);
+    EXPECT_EQ(objs[at + 2].child_obj_ref, k + 1 < kLevels ? creature + 3 : -1);
   }
   EXPECT_EQ(std::get<ScrollJson>(objs[3 * kLevels].fields).referred_text, kLevels - 1);
   EXPECT_EQ(std::get<ScrollJson>(objs.back().fields).referred_text, 0u);

@@ -63,7 +63,7 @@ Decoded decode(const ByteVector& bytes, std::uint8_t c1, std::uint8_t c2, std::u
 }
 
 TEST(Compose, OverlayShowsItsBaseInBothFormatsAndOrders) {
-  for (std::uint16_t version : {4, 5}) {
+  for (const std::uint16_t version : {std::uint16_t{4}, std::uint16_t{5}}) {
     for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
       ArchiveBuilder b;
       b.order = order;

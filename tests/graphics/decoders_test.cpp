@@ -70,7 +70,7 @@ TEST(C4towns, UnknownOpcodeDiscardsTheImage) {
   EXPECT_EQ(error_of(parse_format4(payload, ByteOrder::Little)),
             "FM-Towns C4towns unknown opcode 0xe (only 0x0..0x9, 0xA..0xD, 0xF are defined)");
   // An empty image reads no stream at all.
-  for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+  for (auto [w, h] : {std::pair<std::uint16_t, std::uint16_t>{0, 5}, std::pair<std::uint16_t, std::uint16_t>{5, 0}}) {
     auto empty = parse_format4(concat(payload_header(w, h), nibbles("E0")), ByteOrder::Little);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->pixels.size(), 0u);

@@ -57,7 +57,7 @@ TEST(RgbBuffer, TwoHundredFiftySixEntryPalettesNameTheirIndices) {
 
 TEST(RgbBuffer, OtherPaletteSizesAreRefused) {
   Image image = image_of(1, 1, {0});
-  for (std::size_t size : {0, 60, 128, 384, 1020}) {
+  for (const std::size_t size : std::initializer_list<std::size_t>{0, 60, 128, 384, 1020}) {
     auto rgb = image.to_rgb_buffer(ByteVector(size, 0));
     ASSERT_FALSE(rgb) << size;
     EXPECT_EQ(rgb.error().message(), "palette must be 16 (console-family) or 256 (PC-family) entries");
@@ -88,7 +88,7 @@ ReadBack read_png(const codec::ByteBuffer& png) {
 TEST(Png, ReadsBackPixelForPixel) {
   std::mt19937 random(7);
   const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{1, 1}, {3, 2}, {257, 9}, {64, 300}};
-  for (std::size_t palette_entries : {16, 256}) {
+  for (const std::size_t palette_entries : std::initializer_list<std::size_t>{16, 256}) {
     ByteVector palette = testing::ramp_palette(palette_entries);
     for (auto [w, h] : sizes) {
       ByteVector pixels(std::size_t{w} * h);

@@ -71,7 +71,7 @@ ByteVec expected_small_protracker() {
   mod[951] = 0x7F;
   std::memcpy(mod.data() + 1080, "M.K.", 4);
   set_cell(mod, 0, 0, {0x13, 0x58, 0x2A, 0x30});
-  for (std::size_t r : {3, 4}) set_cell(mod, r, 0, {0x02, 0xD0, 0x10, 0x37});
+  for (const std::size_t r : std::initializer_list<std::size_t>{3, 4}) set_cell(mod, r, 0, {0x02, 0xD0, 0x10, 0x37});
   for (std::size_t r = 5; r < 64; ++r) set_cell(mod, r, 0, {0x03, 0x58, 0x15, 0x12});
   set_cell(mod, 0, 1, {0x00, 0x00, 0x10, 0x00});
   set_cell(mod, 2, 1, {0x02, 0xFA, 0x1C, 0x40});
@@ -119,7 +119,7 @@ TEST(ModP41, RefusesDamagedModulesWithTheFirstFault) {
   // sample header is what runs out: its 12th byte is the last one present
   // and byte 12 of a header is never read.
   ByteVec cut_header = first(48);
-  for (std::size_t at : {8, 12, 16}) std::copy_n(ByteVec{0, 0, 0, 4}.begin(), 4, cut_header.begin() + at);
+  for (const std::ptrdiff_t at : {8, 12, 16}) std::copy_n(ByteVec{0, 0, 0, 4}.begin(), 4, cut_header.begin() + at);
 
   struct Case {
     const char* name;

@@ -197,7 +197,7 @@ TEST(RenderModWav, EndlessSongsEndAtTheLoopLimit) {
       // Rows 10 to 20 played 16 times, the rest once.
       EXPECT_NEAR(static_cast<double>(frames), (64.0 + 15 * 11) / 64 * kPatternFrames, kRowFrames);
     } else {
-      EXPECT_NEAR(static_cast<double>(frames), 3.0 * one_pass, 3 * kRowFrames);
+      EXPECT_NEAR(static_cast<double>(frames), 3.0 * static_cast<double>(one_pass), 3 * kRowFrames);
     }
   }
 }

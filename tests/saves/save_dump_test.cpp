@@ -27,11 +27,10 @@ Bytes random_dungeon_part(std::mt19937_64& rng, ByteOrder order) {
   test::put16(part, 6, static_cast<std::uint16_t>(below(30)), order);
   test::put16(part, 8, static_cast<std::uint16_t>(rng()), order);
   test::put16(part, 10, static_cast<std::uint16_t>(below(30)), order);
-  std::size_t size = 2 * (part[6] + 256u * part[7]) + 0;  // placeholder, recomputed below
   std::array<unsigned, 16> counts{};
   for (auto& c : counts) c = below(6);
   for (std::size_t t = 0; t < 16; ++t) test::put16(part, 12 + 2 * t, static_cast<std::uint16_t>(counts[t]), order);
-  size = 0;
+  std::size_t size = 0;
   Bytes table(16 * n_maps);
   for (auto& b : table) b = static_cast<std::uint8_t>(rng());
   for (unsigned i = 0; i < n_maps; ++i) {
@@ -39,8 +38,8 @@ Bytes random_dungeon_part(std::mt19937_64& rng, ByteOrder order) {
                                                   : table[16 * i + 9] << 8 | table[16 * i + 8];
     size += 2 * (((word >> 6) & 0x1F) + 1);
   }
-  const auto u16_at = [&](std::size_t at) {
-    return order == ByteOrder::Big ? part[at] << 8 | part[at + 1] : part[at + 1] << 8 | part[at];
+  const auto u16_at = [&](std::size_t at) -> std::size_t {
+    return codec::load<std::uint16_t>(part.data() + at, order);
   };
   size += 2 * u16_at(6) + 2 * u16_at(10) + u16_at(2);
   for (std::size_t t = 0; t < 16; ++t) size += counts[t] * save_record_size(t);

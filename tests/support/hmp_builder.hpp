@@ -12,7 +12,7 @@ namespace zarv::test {
 using ByteVec = std::vector<std::uint8_t>;
 
 inline void put_u32le(ByteVec& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 inline ByteVec hmp_header(std::uint32_t track_count, std::uint32_t bpm) {

@@ -123,7 +123,7 @@ std::vector<Call> every_call() {
                                       {"MacBinary", mac_binary("Sounds", {}, fork)}})
     add(calls, "zarv_resfork_list_json " + wrapper, zarv_resfork_list_json, file);
   add(calls, "zarv_resfork_list_json cut", zarv_resfork_list_json, cut(fork, fork.size() - 1));
-  for (const std::int16_t id : {128, 129, 999}) {
+  for (const std::int16_t id : std::initializer_list<std::int16_t>{128, 129, 999}) {
     calls.push_back({"zarv_resfork_extract snd " + std::to_string(id), [fork, id] {
                        return take(zarv_resfork_extract(fork.data(), fork.size(), 0x736E6420, id));
                      }});

@@ -7,14 +7,14 @@ Bytes& Bytes::u8(std::uint8_t v) {
   return *this;
 }
 
-Bytes& Bytes::u16(std::uint16_t v) { return order_ == Order::Little ? u8(v & 0xFF).u8(v >> 8) : u16be(v); }
+Bytes& Bytes::u16(std::uint16_t v) { return order_ == Order::Little ? u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)) : u16be(v); }
 
 Bytes& Bytes::u32(std::uint32_t v) {
   return order_ == Order::Little ? u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16))
                                  : u32be(v);
 }
 
-Bytes& Bytes::u16be(std::uint16_t v) { return u8(v >> 8).u8(v & 0xFF); }
+Bytes& Bytes::u16be(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v >> 8)).u8(static_cast<std::uint8_t>(v)); }
 
 Bytes& Bytes::u32be(std::uint32_t v) {
   return u16be(static_cast<std::uint16_t>(v >> 16)).u16be(static_cast<std::uint16_t>(v));

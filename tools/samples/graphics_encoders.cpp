@@ -131,7 +131,7 @@ std::vector<std::uint8_t> encode_fm_towns_u4(const Picture& p, Order order) {
   Bytes out(order);
   write_header(out, p, kPassthroughMark);
   out.fill(4, 0);
-  const std::size_t row_bytes = ((p.width + 1) / 2 + 15) / 16 * 16;
+  const std::size_t row_bytes = ((std::size_t{p.width} + 1) / 2 + 15) / 16 * 16;
   for (std::size_t y = 0; y < p.height; ++y) {
     std::vector<std::uint8_t> row(row_bytes, 0);
     for (std::size_t x = 0; x < p.width; ++x) {

@@ -63,7 +63,9 @@ Picture stripes(std::uint16_t w, std::uint16_t h) {
 // A smooth 8-bit plasma using all 256 colours.
 Picture plasma(std::uint16_t w, std::uint16_t h) {
   return draw(w, h, [=](std::size_t x, std::size_t y) {
-    const double v = std::sin(x / 9.0) + std::sin(y / 7.0) + std::sin((x + y) / 13.0);
+    const auto fx = static_cast<double>(x);
+    const auto fy = static_cast<double>(y);
+    const double v = std::sin(fx / 9.0) + std::sin(fy / 7.0) + std::sin((fx + fy) / 13.0);
     return static_cast<unsigned>((v + 3) / 6 * 255) & 0xFF;
   });
 }
@@ -207,7 +209,9 @@ GraphicsSample format4_sample(Order order) {
   ArchiveWriter a(order, 4);
   GraphicsSample s;
   s.name = std::string("graphics-v4-") + order_suffix(order) + ".dat";
-  auto image = [&](auto&&... args) { return add_image(a, s, std::forward<decltype(args)>(args)...); };
+  auto image = [&](std::uint8_t c1, std::uint8_t c2, std::uint8_t c4, auto&&... rest) {
+    return add_image(a, s, c1, c2, c4, std::forward<decltype(rest)>(rest)...);
+  };
   a.palette(1, 0, 0, palette16({10, 10, 30}, {250, 240, 200}));  // the general palette
 
   const Picture ring = rings(64, 48);
@@ -247,7 +251,9 @@ GraphicsSample format5_sample(Order order) {
   ArchiveWriter a(order, 5);
   GraphicsSample s;
   s.name = std::string("graphics-v5-") + order_suffix(order) + ".dat";
-  auto image = [&](auto&&... args) { return add_image(a, s, std::forward<decltype(args)>(args)...); };
+  auto image = [&](std::uint8_t c1, std::uint8_t c2, std::uint8_t c4, auto&&... rest) {
+    return add_image(a, s, c1, c2, c4, std::forward<decltype(rest)>(rest)...);
+  };
   a.flags(0x41);
   a.palette(0, 0, 1, master_palette());
 
@@ -277,7 +283,9 @@ GraphicsSample format5_console_sample(Order order) {
   ArchiveWriter a(order, 5);
   GraphicsSample s;
   s.name = std::string("graphics-v5-16c-") + order_suffix(order) + ".dat";
-  auto image = [&](auto&&... args) { return add_image(a, s, std::forward<decltype(args)>(args)...); };
+  auto image = [&](std::uint8_t c1, std::uint8_t c2, std::uint8_t c4, auto&&... rest) {
+    return add_image(a, s, c1, c2, c4, std::forward<decltype(rest)>(rest)...);
+  };
   a.palette(1, 0, 0, palette16({0, 0, 0}, {255, 255, 255}));
   a.palette(6, 0, 0, palette16({0, 0, 60}, {120, 255, 255}));
   const Picture land = landscape(160, 100);

@@ -111,20 +111,20 @@ std::vector<Pattern> demo_patterns() {
   // drum every eight rows, a pad held with a volume command.
   Pattern& a = song[0];
   a[0][0] = {kC1, 1, 0xF, 5};
-  for (int r = 1; r < 4; ++r) a[r][0] = {kC1, 1, 0, 0};  // repeated cells
+  for (std::size_t r = 1; r < 4; ++r) a[r][0] = {kC1, 1, 0, 0};  // repeated cells
   a[16][0] = {kA1, 1, 0, 0};
   a[32][0] = {kF1, 1, 0, 0};
   a[48][0] = {kG1, 1, 0, 0};
   const std::uint8_t melody[] = {kC2, kE2, kG2, kE2, kF2, kA2, kG2, kD2};
-  for (int i = 0; i < 8; ++i) a[i * 8][1] = {melody[i], 2, 0x0, static_cast<std::uint8_t>(i % 2 ? 0x37 : 0)};
-  for (int r = 0; r < 64; r += 8) a[r][2] = {kC3, 3, 0, 0};
+  for (std::size_t i = 0; i < 8; ++i) a[i * 8][1] = {melody[i], 2, 0x0, static_cast<std::uint8_t>(i % 2 ? 0x37 : 0)};
+  for (std::size_t r = 0; r < 64; r += 8) a[r][2] = {kC3, 3, 0, 0};
   a[0][3] = {kC2, 4, 0xC, 0x20};
   a[32][3] = {kG2, 4, 0xA, 0x20};  // volume slide up
   // Position 1: vibrato, portamento and slides on the lead; the drum
   // channel is the same as position 0's (packed as a copy command).
   Pattern& b = song[1];
   b = a;
-  for (int i = 0; i < 4; ++i) b[i * 16][1] = {kC3, 2, 0x4, 0x46};
+  for (std::size_t i = 0; i < 4; ++i) b[i * 16][1] = {kC3, 2, 0x4, 0x46};
   b[8][1] = {kE2, 2, 0x3, 0x10};    // tone portamento
   b[24][1] = {0, 0, 0x1, 0x02};     // slide up
   b[40][1] = {0, 0, 0x2, 0x02};     // slide down
@@ -133,7 +133,7 @@ std::vector<Pattern> demo_patterns() {
   // Position 2: the ending, everything fading.
   Pattern& e = song[2];
   e = a;
-  for (int r = 32; r < 64; ++r) e[r][0] = r == 32 ? Cell{kC1, 1, 0xA, 0x02} : Cell{0, 0, 0xA, 0x02};
+  for (std::size_t r = 32; r < 64; ++r) e[r][0] = r == 32 ? Cell{kC1, 1, 0xA, 0x02} : Cell{0, 0, 0xA, 0x02};
   e[56][1] = {kC3, 2, 0x5, 0x30};  // portamento going on with a volume slide up
   e[60][3] = {kC2, 4, 0xC, 0x00};
   return song;
@@ -255,7 +255,7 @@ std::vector<std::uint8_t> protracker_file(const Song& song, const std::vector<st
     for (const auto& row : pattern)
       for (const Cell& cell : row) {
         const std::uint16_t period = kPeriods[cell.note];
-        file.u8(static_cast<std::uint8_t>((cell.sample & 0x10) | period >> 8)).u8(period & 0xFF);
+        file.u8(static_cast<std::uint8_t>((cell.sample & 0x10) | period >> 8)).u8(static_cast<std::uint8_t>(period & 0xFF));
         file.u8(static_cast<std::uint8_t>((cell.sample & 0x0F) << 4 | cell.effect)).u8(cell.parameter);
       }
   for (const Instrument& in : song.instruments) file.raw(in.data);
