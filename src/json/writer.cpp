@@ -14,7 +14,7 @@ namespace {
 // backslash and everything below 0x20.
 constexpr std::array<bool, 256> make_needs_escape() {
   std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  for (std::size_t c = 0; c < 0x20; ++c) table[c] = true;
   table['"'] = true;
   table['\\'] = true;
   return table;

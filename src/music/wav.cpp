@@ -37,7 +37,7 @@ void write_sizes(std::uint8_t* header, std::uint32_t data_size) {
 
 // The 44-byte header at `header`.
 void write_header(std::uint8_t* header, PcmLayout layout, std::uint32_t sample_rate, std::uint32_t data_size) {
-  const std::uint16_t block_align = layout.channels * layout.bits_per_sample / 8;
+  const auto block_align = static_cast<std::uint16_t>(layout.channels * layout.bits_per_sample / 8);
   const std::uint64_t byte_rate = std::uint64_t{sample_rate} * block_align;
   std::memcpy(header, "RIFF", 4);
   std::memcpy(header + 8, "WAVEfmt ", 8);

@@ -150,7 +150,7 @@ TEST(UnderlayTable, BinarySearchInBothOrders) {
     for (auto [item, base] : {std::pair{2, 20}, {5, 50}, {9, 90}, {300, 3000}, {301, 7}}) {
       EXPECT_EQ(underlay_of_in(table, order, static_cast<std::uint16_t>(item)), base) << item;
     }
-    for (std::uint16_t missing : {0, 3, 10, 299, 302}) EXPECT_FALSE(underlay_of_in(table, order, missing));
+    for (const std::uint16_t missing : std::initializer_list<std::uint16_t>{0, 3, 10, 299, 302}) EXPECT_FALSE(underlay_of_in(table, order, missing));
   }
   EXPECT_FALSE(underlay_of_in(ByteVector{2, 0, 20}, ByteOrder::Little, 2));
 }

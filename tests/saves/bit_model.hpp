@@ -61,7 +61,7 @@ struct BitWriter {
   std::uint8_t acc_bits = 0;
 
   void bit(unsigned b) {
-    acc = static_cast<std::uint8_t>((acc << 1) | (b & 1u));
+    acc = static_cast<std::uint8_t>((unsigned{acc} << 1) | (b & 1u));
     if (++acc_bits == 8) {
       out.push_back(acc);
       acc = 0;

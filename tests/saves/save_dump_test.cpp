@@ -34,8 +34,7 @@ Bytes random_dungeon_part(std::mt19937_64& rng, ByteOrder order) {
   Bytes table(16 * n_maps);
   for (auto& b : table) b = static_cast<std::uint8_t>(rng());
   for (unsigned i = 0; i < n_maps; ++i) {
-    const unsigned word = order == ByteOrder::Big ? table[16 * i + 8] << 8 | table[16 * i + 9]
-                                                  : table[16 * i + 9] << 8 | table[16 * i + 8];
+    const unsigned word = codec::load<std::uint16_t>(table.data() + 16 * i + 8, order);
     size += 2 * (((word >> 6) & 0x1F) + 1);
   }
   const auto u16_at = [&](std::size_t at) -> std::size_t {

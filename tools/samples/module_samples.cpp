@@ -65,7 +65,7 @@ constexpr std::array<std::uint16_t, 37> kPeriods = {
 // Notes by name within the three octaves: c(2) is C-2.
 constexpr std::uint8_t c(int octave) { return static_cast<std::uint8_t>(1 + 12 * (octave - 1)); }
 constexpr std::uint8_t kC2 = c(2), kD2 = c(2) + 2, kE2 = c(2) + 4, kF2 = c(2) + 5, kG2 = c(2) + 7,
-                       kA2 = c(2) + 9, kC3 = c(3), kE3 = c(3) + 4, kG3 = c(3) + 7, kC1 = c(1), kG1 = c(1) + 7,
+                       kA2 = c(2) + 9, kC3 = c(3), kC1 = c(1), kG1 = c(1) + 7,
                        kA1 = c(1) + 9, kF1 = c(1) + 5;
 
 std::vector<std::uint8_t> cycle(std::size_t length, double (*shape)(double), double amplitude) {

@@ -125,7 +125,7 @@ void write_champion(BitSink& bits, const SampleChampion& c, SaveKind kind, Rando
                                                c.cur_mp, c.max_mp, c.food,        c.water};
   const std::array<std::uint8_t, 8> dos_offsets = {54, 56, 58, 60, 62, 64, 68, 70};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    put16(&record[dos_offsets[i] - (mac ? 2 : 0)], values[i], order);
+    put16(&record[dos_offsets[i] - (mac ? 2u : 0u)], values[i], order);
   }
   const auto& mask = kind == SaveKind::DosBeta    ? saves::kBetaChampionMask
                      : kind == SaveKind::MacRetail ? saves::kMacChampionMask
