@@ -88,7 +88,7 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
 
 void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) {
   std::size_t failed = 0;
-  for (const auto& o : outcomes) failed += o.has_value() ? 0 : 1;
+  for (const auto& o : outcomes) failed += o.has_value() ? 0u : 1u;
   if (failed == 0) return;
   report_error(std::to_string(failed) + " of " + std::to_string(jobs.size()) +
                (jobs.size() == 1 ? " file" : " files") + " failed:");
