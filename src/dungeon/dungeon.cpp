@@ -22,8 +22,9 @@ std::size_t total_width(std::span<const Map> maps) {
 template <class Truncated>
 codec::Result<std::span<const std::uint8_t>, Error> next_section(codec::ByteCursor& cursor, std::size_t size) {
   const std::size_t end = cursor.position() + size;
-  return cursor.take(size).map_error(
-      [end](const codec::OutOfBounds& miss) { return Error(Truncated{end, miss.length}); });
+  auto section = cursor.take(size);
+  if (!section) return tl::unexpected(Error(Truncated{end, section.error().length}));
+  return *section;
 }
 
 }  // namespace

@@ -10,17 +10,11 @@
 
 namespace zarv::music {
 
-// Turns a cursor's failed read into OutOfRange naming `what` (a string
-// literal), the read's offset and the input's length:
-// `cursor.range(at, n).map_error(out_of_range("sample_data"))`.
-inline auto out_of_range(std::string_view what) {
-  return [what](const codec::OutOfBounds& miss) { return Error(OutOfRange{what, miss.offset, miss.length}); };
-}
-
-// The same, for a read whose failure is reported at `offset` rather than
-// where the read began (a table named by the position of its count).
-inline auto out_of_range_at(std::string_view what, std::size_t offset) {
-  return [what, offset](const codec::OutOfBounds& miss) { return Error(OutOfRange{what, offset, miss.length}); };
+// A cursor's failed read as OutOfRange naming `what` (a string literal),
+// the read's offset and the input's length. Built only once a read has
+// failed, so the reads that succeed stay free of the error type.
+inline Error out_of_range(std::string_view what, const codec::OutOfBounds& miss) {
+  return OutOfRange{what, miss.offset, miss.length};
 }
 
 // The view bytes[offset, offset + size), or OutOfRange naming `what`, the

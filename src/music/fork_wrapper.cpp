@@ -20,19 +20,17 @@ constexpr auto kBig = codec::ByteOrder::Big;
 using MacBinaryHeader = codec::FixedBytes<kMacBinaryHeaderSize>;
 
 codec::Result<UnwrappedFork, Error> unwrap_apple_double(codec::ByteCursor input) {
-  auto header = input.fixed_at<kAppleDoubleHeaderSize>(0).map_error(out_of_range("apple_double_header"));
-  if (!header) return tl::unexpected(std::move(header.error()));
+  auto header = input.fixed_at<kAppleDoubleHeaderSize>(0);
+  if (!header) return tl::unexpected(out_of_range("apple_double_header", header.error()));
   const std::uint32_t version = header->load<std::uint32_t, 4>(kBig);
   if (version != kAppleDoubleVersion2) return tl::unexpected(Error(AppleDoubleVersion{version}));
   const std::size_t count = header->load<std::uint16_t, 24>(kBig);
-  auto entries = input.table_at<kAppleDoubleEntrySize>(kAppleDoubleHeaderSize, count)
-                     .map_error(out_of_range("apple_double_entries"));
-  if (!entries) return tl::unexpected(std::move(entries.error()));
+  auto entries = input.table_at<kAppleDoubleEntrySize>(kAppleDoubleHeaderSize, count);
+  if (!entries) return tl::unexpected(out_of_range("apple_double_entries", entries.error()));
   for (const auto entry : *entries) {
     if (entry.load<std::uint32_t, 0>(kBig) != kAppleDoubleResourceForkId) continue;
-    auto fork = input.range(entry.load<std::uint32_t, 4>(kBig), entry.load<std::uint32_t, 8>(kBig))
-                    .map_error(out_of_range("apple_double_resource_fork"));
-    if (!fork) return tl::unexpected(std::move(fork.error()));
+    auto fork = input.range(entry.load<std::uint32_t, 4>(kBig), entry.load<std::uint32_t, 8>(kBig));
+    if (!fork) return tl::unexpected(out_of_range("apple_double_resource_fork", fork.error()));
     return UnwrappedFork{ForkWrapper::AppleDouble, *fork};
   }
   return tl::unexpected(Error(AppleDoubleNoResourceFork{}));

@@ -47,18 +47,18 @@ codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::F
   const std::uint32_t payload_offset = reference.load<std::uint32_t, 4>(kBig) & 0xFFFFFF;
 
   const std::size_t length_at = layout.data_offset + payload_offset;
-  auto payload_length = fork.read_at<std::uint32_t>(length_at, kBig).map_error(out_of_range("resource_payload_length"));
-  if (!payload_length) return tl::unexpected(std::move(payload_length.error()));
-  auto payload = fork.range(length_at + 4, *payload_length).map_error(out_of_range("resource_payload"));
-  if (!payload) return tl::unexpected(std::move(payload.error()));
+  auto payload_length = fork.read_at<std::uint32_t>(length_at, kBig);
+  if (!payload_length) return tl::unexpected(out_of_range("resource_payload_length", payload_length.error()));
+  auto payload = fork.range(length_at + 4, *payload_length);
+  if (!payload) return tl::unexpected(out_of_range("resource_payload", payload.error()));
   resource.data = *payload;
 
   if (name_offset != kNoName) {
     const std::size_t name_at = layout.name_list + name_offset;
-    auto length = fork.read_at<std::uint8_t>(name_at, kBig).map_error(out_of_range("name_length"));
-    if (!length) return tl::unexpected(std::move(length.error()));
-    auto name = fork.range(name_at + 1, *length).map_error(out_of_range("name_bytes"));
-    if (!name) return tl::unexpected(std::move(name.error()));
+    auto length = fork.read_at<std::uint8_t>(name_at, kBig);
+    if (!length) return tl::unexpected(out_of_range("name_length", length.error()));
+    auto name = fork.range(name_at + 1, *length);
+    if (!name) return tl::unexpected(out_of_range("name_bytes", name.error()));
     resource.name = *name;
   }
   return resource;
@@ -74,17 +74,17 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
   const std::size_t data_offset = header->load<std::uint32_t, 0>(kBig);
   const std::size_t map_at = header->load<std::uint32_t, 4>(kBig);
   if (data_offset >= len) return tl::unexpected(Error(OutOfRange{"data_offset", data_offset, len}));
-  auto map = fork.fixed_at<kMapMinimumSize>(map_at).map_error(out_of_range("resource_map"));
-  if (!map) return tl::unexpected(std::move(map.error()));
+  auto map = fork.fixed_at<kMapMinimumSize>(map_at);
+  if (!map) return tl::unexpected(out_of_range("resource_map", map.error()));
 
   const std::size_t type_list = map_at + map->load<std::uint16_t, 24>(kBig);
   const std::size_t name_list = map_at + map->load<std::uint16_t, 26>(kBig);
-  auto stored_types = fork.read_at<std::uint16_t>(type_list, kBig).map_error(out_of_range("type_list_count"));
-  if (!stored_types) return tl::unexpected(std::move(stored_types.error()));
+  auto stored_types = fork.read_at<std::uint16_t>(type_list, kBig);
+  if (!stored_types) return tl::unexpected(out_of_range("type_list_count", stored_types.error()));
   const std::size_t type_count = *stored_types == 0xFFFF ? 0 : std::size_t{*stored_types} + 1;
-  auto types =
-      fork.table_at<kTypeEntrySize>(type_list + 2, type_count).map_error(out_of_range_at("type_list", type_list));
-  if (!types) return tl::unexpected(std::move(types.error()));
+  // A short list is named by where it starts, its count.
+  auto types = fork.table_at<kTypeEntrySize>(type_list + 2, type_count);
+  if (!types) return tl::unexpected(Error(OutOfRange{"type_list", type_list, len}));
 
   // Every reference takes 12 bytes of the fork, so a total above len / 12
   // cannot be true; refusing it first keeps a false count from reserving
@@ -99,9 +99,8 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
   const ForkLayout layout{fork, data_offset, name_list};
   for (const auto entry : *types) {
     const TypeEntry type = type_entry(entry, type_list);
-    auto references = fork.table_at<kReferenceSize>(type.references_at, type.count)
-                          .map_error(out_of_range("reference_list_entries"));
-    if (!references) return tl::unexpected(std::move(references.error()));
+    auto references = fork.table_at<kReferenceSize>(type.references_at, type.count);
+    if (!references) return tl::unexpected(out_of_range("reference_list_entries", references.error()));
     for (const auto reference : *references) {
       auto resource = read_reference(layout, reference, type.code);
       if (!resource) return tl::unexpected(std::move(resource.error()));

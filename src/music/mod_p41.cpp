@@ -42,7 +42,9 @@ Error truncated(const codec::OutOfBounds& miss) {
 
 template <codec::FieldInt T>
 codec::Result<T, Error> be_at(Bytes bytes, std::size_t offset) {
-  return codec::ByteCursor(bytes).read_at<T>(offset, codec::ByteOrder::Big).map_error(truncated);
+  auto value = codec::ByteCursor(bytes).read_at<T>(offset, codec::ByteOrder::Big);
+  if (!value) return tl::unexpected(truncated(value.error()));
+  return *value;
 }
 
 // Reads the header fields in file order (byte 12 is never read), so a

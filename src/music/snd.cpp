@@ -42,18 +42,17 @@ codec::Result<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
   const std::uint16_t format = snd_header->load<std::uint16_t, 0>(kBig);
   if (format != kFormat2) return tl::unexpected(Error(SndFormat{format}));
   const std::size_t command_count = snd_header->load<std::uint16_t, 4>(kBig);
-  auto commands = input.table_at<kCommandSize>(kSndHeaderSize, command_count).map_error(out_of_range("command_block"));
-  if (!commands) return tl::unexpected(std::move(commands.error()));
+  auto commands = input.table_at<kCommandSize>(kSndHeaderSize, command_count);
+  if (!commands) return tl::unexpected(out_of_range("command_block", commands.error()));
 
   auto header_at = sound_header_offset(*commands);
   if (!header_at) return tl::unexpected(std::move(header_at.error()));
-  auto header = input.fixed_at<kSoundHeaderSize>(*header_at).map_error(out_of_range("sound_header"));
-  if (!header) return tl::unexpected(std::move(header.error()));
+  auto header = input.fixed_at<kSoundHeaderSize>(*header_at);
+  if (!header) return tl::unexpected(out_of_range("sound_header", header.error()));
   const std::uint8_t encoding = header->byte<20>();
   if (encoding != kStandardHeader) return tl::unexpected(Error(SndEncoding{encoding}));
-  auto samples = input.range(*header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig))
-                     .map_error(out_of_range("sample_data"));
-  if (!samples) return tl::unexpected(std::move(samples.error()));
+  auto samples = input.range(*header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig));
+  if (!samples) return tl::unexpected(out_of_range("sample_data", samples.error()));
   return Snd{*samples, rate_from_fixed(header->load<std::uint32_t, 8>(kBig))};
 }
 

@@ -51,13 +51,13 @@ codec::Result<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const
   const codec::ByteCursor input(bytes);
   std::size_t position = kHeaderSize;
   for (std::uint32_t i = 0; i < track_count; ++i) {
-    auto header = input.fixed_at<kChunkHeaderSize>(position).map_error(out_of_range("hmp subtrack chunk header"));
-    if (!header) return tl::unexpected(std::move(header.error()));
+    auto header = input.fixed_at<kChunkHeaderSize>(position);
+    if (!header) return tl::unexpected(out_of_range("hmp subtrack chunk header", header.error()));
     const std::size_t chunk_size = header->load<std::uint32_t, 4>(kLittle);
     if (chunk_size < kChunkHeaderSize)
       return tl::unexpected(Error(OutOfRange{"hmp subtrack chunk size", position + 4, bytes.size()}));
-    if (auto chunk = input.range(position, chunk_size); !chunk)
-      return tl::unexpected(out_of_range_at("hmp subtrack payload", position + kChunkHeaderSize)(chunk.error()));
+    if (!input.range(position, chunk_size))
+      return tl::unexpected(Error(OutOfRange{"hmp subtrack payload", position + kChunkHeaderSize, bytes.size()}));
     if (i < smf::kMaxTracks) directory.push_back(TrackDir{position + kChunkHeaderSize, chunk_size - kChunkHeaderSize});
     position += chunk_size;
   }
