@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
-  clang-14 libclang-rt-14-dev llvm-14
+  clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   libexpected-dev libfmt-dev libboost1.81-dev libcli11-dev
   libspng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
