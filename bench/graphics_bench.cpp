@@ -32,8 +32,8 @@ constexpr std::uint16_t kSide = 1023;
 enum Form : int { C4towns, FmTownsU4, Body4, Bits4, Bits8, Lz77Mode2, Lz77Mode3, kForms };
 
 const char* form_name(int form) {
-  static const char* const kNames[] = {"C4towns",    "FmTownsU4",  "4-bit body", "Bits4",
-                                       "Bits8",      "LZ77 mode 2", "LZ77 mode 3"};
+  static const char* const kNames[] = {"C4towns", "FmTownsU4",   "4-bit body", "Bits4",
+                                       "Bits8",   "LZ77 mode 2", "LZ77 mode 3"};
   return kNames[form];
 }
 
@@ -60,13 +60,27 @@ const Sample& sample(int form) {
   const Picture picture = zarv::samples::large_picture(kSide, kSide, is_eight_bit(form));
   const zarv::samples::LocalPalette local{0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
   switch (form) {
-    case C4towns: s.payload = zarv::samples::encode_c4towns(picture, Order::Little); break;
-    case FmTownsU4: s.payload = zarv::samples::encode_fm_towns_u4(picture, Order::Little); break;
-    case Body4: s.payload = zarv::samples::encode_4bit_body(picture, Order::Little, nullptr, std::nullopt); break;
-    case Bits4: s.payload = zarv::samples::encode_bits4(picture, Order::Little, local); break;
-    case Bits8: s.payload = zarv::samples::encode_bits8(picture, Order::Little); break;
-    case Lz77Mode2: s.payload = zarv::samples::encode_lz77(picture, Order::Little, 2); break;
-    case Lz77Mode3: s.payload = zarv::samples::encode_lz77(picture, Order::Little, 3); break;
+    case C4towns:
+      s.payload = zarv::samples::encode_c4towns(picture, Order::Little);
+      break;
+    case FmTownsU4:
+      s.payload = zarv::samples::encode_fm_towns_u4(picture, Order::Little);
+      break;
+    case Body4:
+      s.payload = zarv::samples::encode_4bit_body(picture, Order::Little, nullptr, std::nullopt);
+      break;
+    case Bits4:
+      s.payload = zarv::samples::encode_bits4(picture, Order::Little, local);
+      break;
+    case Bits8:
+      s.payload = zarv::samples::encode_bits8(picture, Order::Little);
+      break;
+    case Lz77Mode2:
+      s.payload = zarv::samples::encode_lz77(picture, Order::Little, 2);
+      break;
+    case Lz77Mode3:
+      s.payload = zarv::samples::encode_lz77(picture, Order::Little, 3);
+      break;
   }
   s.palette = palette_of(is_eight_bit(form) ? 256 : 16);
   return s;
@@ -82,8 +96,7 @@ Image decode(int form, const Sample& s) {
 }
 
 void label(benchmark::State& state, int form) {
-  state.SetLabel(std::string(form_name(form)) + ", payload " + std::to_string(sample(form).payload.size()) +
-                 " bytes");
+  state.SetLabel(std::string(form_name(form)) + ", payload " + std::to_string(sample(form).payload.size()) + " bytes");
 }
 
 // Decode + PNG per image.

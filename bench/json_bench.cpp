@@ -171,11 +171,16 @@ std::uint64_t walk(simdjson::dom::element e) {
       for (auto field : e.get_object()) sum += field.key.size() + walk(field.value);
       return sum;
     }
-    case simdjson::dom::element_type::INT64: return static_cast<std::uint64_t>(std::int64_t(e));
-    case simdjson::dom::element_type::UINT64: return std::uint64_t(e);
-    case simdjson::dom::element_type::STRING: return std::string_view(e).size();
-    case simdjson::dom::element_type::BOOL: return bool(e) ? 1 : 0;
-    default: return 0;
+    case simdjson::dom::element_type::INT64:
+      return static_cast<std::uint64_t>(std::int64_t(e));
+    case simdjson::dom::element_type::UINT64:
+      return std::uint64_t(e);
+    case simdjson::dom::element_type::STRING:
+      return std::string_view(e).size();
+    case simdjson::dom::element_type::BOOL:
+      return bool(e) ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -247,8 +252,11 @@ BENCHMARK(BM_SimdjsonOndemandIntoStructs)->Unit(benchmark::kMillisecond);
 // 0.48 GB/s against 11.6 GB/s on the names; the two now agree.
 const std::string& mixed_text() {
   static const std::string t = [] {
-    const char* const words[] = {"Zaubertrank ", "caf\xC3\xA9 ", "\xD0\x9C\xD0\xB5\xD1\x87 ",
-                                 "\xE5\x89\xA3\xE3\x81\xA8\xE7\x9B\xBE ", "\xF0\x9F\x97\xA1\xEF\xB8\x8F ",
+    const char* const words[] = {"Zaubertrank ",
+                                 "caf\xC3\xA9 ",
+                                 "\xD0\x9C\xD0\xB5\xD1\x87 ",
+                                 "\xE5\x89\xA3\xE3\x81\xA8\xE7\x9B\xBE ",
+                                 "\xF0\x9F\x97\xA1\xEF\xB8\x8F ",
                                  "torch\n"};
     std::mt19937 rng(11);
     std::string out;
@@ -265,7 +273,7 @@ void utf8_check(benchmark::State& state, std::string_view text, bool simdjson_ch
     if (!valid) state.SkipWithError("not UTF-8");
     benchmark::DoNotOptimize(valid);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  zarv::bench::count_bytes(state, text.size());
 }
 
 void BM_ZarvUtf8Document(benchmark::State& state) { utf8_check(state, text().text(), false); }

@@ -45,9 +45,9 @@ const char* song_name(std::int64_t which) { return which == 0 ? "demo song, 19 s
 
 // The player with the renderer's settings; a null module when it refuses.
 openmpt_module_ext* open_player(const std::vector<std::uint8_t>& mod) {
-  openmpt_module_ext* ext = openmpt_module_ext_create_from_memory(
-      mod.data(), mod.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr,
-      nullptr);
+  openmpt_module_ext* ext =
+      openmpt_module_ext_create_from_memory(mod.data(), mod.size(), openmpt_log_func_silent, nullptr,
+                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (ext == nullptr) return nullptr;
   openmpt_module* m = openmpt_module_ext_get_module(ext);
   openmpt_module_select_subsong(m, 0);

@@ -22,7 +22,8 @@ const std::vector<std::uint8_t>& large_save() {
   static const std::vector<std::uint8_t> file = [] {
     using namespace zarv::samples;
     SampleSave s = sample_save(SaveKind::DosRetail);
-    s.dungeon_part = dungeon_part(build_dungeon(random_dungeon(2024, Order::Little, 128, 32, 9000, true)), Order::Little);
+    s.dungeon_part =
+        dungeon_part(build_dungeon(random_dungeon(2024, Order::Little, 128, 32, 9000, true)), Order::Little);
     s.champions.resize(7, s.champions.front());
     s.timers.resize(511, s.timers.front());
     s.tail_bits = 8 * kTailBytes + 5;
@@ -67,10 +68,17 @@ void visit(simdjson::dom::element e, std::uint64_t& sum) {
     case simdjson::dom::element_type::OBJECT:
       for (auto field : e.get_object()) visit(field.value, sum);
       break;
-    case simdjson::dom::element_type::UINT64: sum += e.get_uint64().value_unsafe(); break;
-    case simdjson::dom::element_type::INT64: sum += static_cast<std::uint64_t>(e.get_int64().value_unsafe()); break;
-    case simdjson::dom::element_type::STRING: sum += e.get_string().value_unsafe().size(); break;
-    default: break;
+    case simdjson::dom::element_type::UINT64:
+      sum += e.get_uint64().value_unsafe();
+      break;
+    case simdjson::dom::element_type::INT64:
+      sum += static_cast<std::uint64_t>(e.get_int64().value_unsafe());
+      break;
+    case simdjson::dom::element_type::STRING:
+      sum += e.get_string().value_unsafe().size();
+      break;
+    default:
+      break;
   }
 }
 

@@ -74,7 +74,9 @@ std::optional<Bytes> exported(Export fn, const Bytes& input) {
   return out;
 }
 
-Bytes cut_in_half(const Bytes& bytes) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)); }
+Bytes cut_in_half(const Bytes& bytes) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+}
 
 void dungeon_seeds(Corpus& corpus) {
   using namespace zarv::samples;
@@ -170,9 +172,10 @@ void graphics_seeds(Corpus& corpus) {
     using zarv::codec::ByteOrder;
     const auto byte_order = (form.options & kBig) != 0 ? ByteOrder::Big : ByteOrder::Little;
     const bool trailing = (form.options & kTrailing) != 0;
-    auto image = (form.options & kFormat5) != 0
-                     ? zarv::graphics::parse_format5(form.payload, byte_order, (form.options & kEightBit) != 0, trailing)
-                     : zarv::graphics::parse_format4(form.payload, byte_order);
+    auto image =
+        (form.options & kFormat5) != 0
+            ? zarv::graphics::parse_format5(form.payload, byte_order, (form.options & kEightBit) != 0, trailing)
+            : zarv::graphics::parse_format4(form.payload, byte_order);
     if (!image || image->width != four.width || image->height != four.height) {
       std::cerr << "zarv-fuzz-seeds: the " << form.name << " payload does not decode with its options\n";
       corpus.fail();
@@ -233,9 +236,10 @@ Bytes with_selector(const char (&type)[5], std::int16_t id, const Bytes& file) {
 
 void resfork_seeds(Corpus& corpus) {
   using namespace zarv::samples;
-  const Bytes fork = resource_fork({{type_code("snd "), 128, "Beep", snd_resource(0x56EE8BA3, tone(880, 22255, 64))},
-                                    {type_code("snd "), 129, std::nullopt, snd_resource(0x2B7745D1, {0x80, 0x90, 0x70})},
-                                    {type_code("TEXT"), 128, "Read Me", {'h', 'i', '\r'}}});
+  const Bytes fork =
+      resource_fork({{type_code("snd "), 128, "Beep", snd_resource(0x56EE8BA3, tone(880, 22255, 64))},
+                     {type_code("snd "), 129, std::nullopt, snd_resource(0x2B7745D1, {0x80, 0x90, 0x70})},
+                     {type_code("TEXT"), 128, "Read Me", {'h', 'i', '\r'}}});
   const std::pair<const char*, Bytes> forks[] = {
       {"bare.rsrc", fork}, {"apple-double.adf", apple_double(fork)}, {"mac-binary.bin", mac_binary("F", {'d'}, fork)}};
   for (const auto& [name, file] : forks) {

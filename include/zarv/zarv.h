@@ -118,8 +118,7 @@ ZARV_API ZarvBuffer zarv_graphics_list_json(const uint8_t *data, size_t len);
  * with "no image record for the requested (cls1, cls2, cls4) tuple" when
  * there is no such image, its underlay chain is cut off, or no palette fits.
  * An image of zero width or height gives the internal-error message. */
-ZARV_API ZarvBuffer zarv_graphics_decode_png(const uint8_t *data, size_t len, uint8_t cls1, uint8_t cls2,
-                                             uint8_t cls4);
+ZARV_API ZarvBuffer zarv_graphics_decode_png(const uint8_t *data, size_t len, uint8_t cls1, uint8_t cls2, uint8_t cls4);
 
 /* The music container's kind as bare text (no quotes, no newline): "hmp",
  * "mod" (ProTracker, "M.K." at 1080), "modplayer41a" (packed with The

@@ -16,8 +16,8 @@ namespace zarv::codec {
 // Plain integer field types of fixed-layout records (bool and characters are
 // not field types).
 template <class T>
-concept FieldInt = std::integral<T> && !std::same_as<T, bool> && (sizeof(T) == 1 || sizeof(T) == 2 ||
-                                                                   sizeof(T) == 4 || sizeof(T) == 8);
+concept FieldInt = std::integral<T> && !std::same_as<T, bool> &&
+                   (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
 
 template <FieldInt T>
 constexpr T byteswap(T value) {

@@ -9,8 +9,6 @@ namespace zarv::codec {
 enum class ByteOrder : std::uint8_t { Little, Big };
 
 // The JSON spelling of a byte order: "Little" or "Big".
-constexpr std::string_view byte_order_name(ByteOrder order) {
-  return order == ByteOrder::Little ? "Little" : "Big";
-}
+constexpr std::string_view byte_order_name(ByteOrder order) { return order == ByteOrder::Little ? "Little" : "Big"; }
 
 }  // namespace zarv::codec

@@ -8,16 +8,15 @@
 // backtrace frames of failed reads, and the JSON form (json/record_json.hpp).
 #include <algorithm>
 #include <array>
+#include <boost/describe/class.hpp>
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <boost/describe/class.hpp>
-#include <boost/describe/members.hpp>
-#include <boost/mp11/algorithm.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_cursor.hpp"
@@ -32,10 +31,10 @@ struct RecordInfo {
   SourceLocation location;
 };
 
-#define ZARV_RECORD(Type, ...)                                                   \
-  BOOST_DESCRIBE_STRUCT(Type, (), (__VA_ARGS__))                                 \
+#define ZARV_RECORD(Type, ...)                                                         \
+  BOOST_DESCRIBE_STRUCT(Type, (), (__VA_ARGS__))                                       \
   [[maybe_unused]] constexpr ::zarv::codec::RecordInfo zarv_record_info(const Type*) { \
-    return {#Type, {__FILE__, __LINE__}};                                        \
+    return {#Type, {__FILE__, __LINE__}};                                              \
   }
 
 // For records whose format fixes the byte order (the hunk executables).
@@ -75,8 +74,9 @@ constexpr std::size_t binary_size() {
   } else {
     static_assert(Record<T>, "not a fixed-layout field type");
     std::size_t total = 0;
-    boost::mp11::mp_for_each<record_members<T>>(
-        [&](auto member) { total += binary_size<std::remove_cvref_t<decltype(std::declval<T&>().*member.pointer)>>(); });
+    boost::mp11::mp_for_each<record_members<T>>([&](auto member) {
+      total += binary_size<std::remove_cvref_t<decltype(std::declval<T&>().*member.pointer)>>();
+    });
     return total;
   }
 }
@@ -92,8 +92,7 @@ void decode_unchecked(const std::uint8_t*& p, T& out, ByteOrder order) {
   } else if constexpr (is_std_array<T>::value) {
     for (auto& element : out) decode_unchecked(p, element, order);
   } else {
-    boost::mp11::mp_for_each<record_members<T>>(
-        [&](auto member) { decode_unchecked(p, out.*member.pointer, order); });
+    boost::mp11::mp_for_each<record_members<T>>([&](auto member) { decode_unchecked(p, out.*member.pointer, order); });
   }
 }
 

@@ -34,8 +34,7 @@ class RecordError {
   // A magic value did not match: "bad magic at 0x{pos}: {found}".
   static RecordError bad_magic(std::uint64_t pos, std::string found);
   // No alternative of a choice matched; each alternative may give its reason.
-  static RecordError no_variants(std::uint64_t pos,
-                                 std::vector<std::pair<std::string, RecordError>> reasons = {});
+  static RecordError no_variants(std::uint64_t pos, std::vector<std::pair<std::string, RecordError>> reasons = {});
 
   // A root cause with a text of its own, shown as it is.
   static RecordError custom(std::string text);

@@ -7,9 +7,8 @@
 //   codec::Result<Header, Error> read_header(std::span<const std::uint8_t> in);
 //   ...
 //   if (!header) return tl::unexpected(std::move(header.error()));
-#include <utility>
-
 #include <tl/expected.hpp>
+#include <utility>
 
 namespace zarv::codec {
 
@@ -22,7 +21,7 @@ class [[nodiscard]] Result : public tl::expected<T, E> {
 
   Result() = default;
   // What tl::expected's own combinators (and_then, map) hand back.
-  Result(const Base& other) : Base(other) {}         // NOLINT: converts implicitly, like the base
+  Result(const Base& other) : Base(other) {}        // NOLINT: converts implicitly, like the base
   Result(Base&& other) : Base(std::move(other)) {}  // NOLINT
 };
 

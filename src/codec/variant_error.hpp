@@ -21,8 +21,8 @@ class VariantError {
   using Value = std::variant<Alternatives...>;
 
   template <class T>
-    requires std::is_constructible_v<Value, T&&>
-  VariantError(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: errors convert implicitly
+  requires std::is_constructible_v<Value, T&&> VariantError(T&& value)
+      : value_(std::forward<T>(value)) {}  // NOLINT: errors convert implicitly
 
   const Value& value() const { return value_; }
   template <class T>

@@ -39,10 +39,10 @@ struct ResourceNotFound {
   std::string message() const { return "resource not found for the requested (type, id)"; }
 };
 
-class ConvertError
-    : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError, dungeon::VoprojectDumpError, json::JsonError,
-                                 graphics::Error, music::Error, ovn::Error, ImageDecode, ImageNotFound,
-                                 UnrecognizedDungeon, UnrecognizedSave, ResourceNotFound> {
+class ConvertError : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
+                                                dungeon::VoprojectDumpError, json::JsonError, graphics::Error,
+                                                music::Error, ovn::Error, ImageDecode, ImageNotFound,
+                                                UnrecognizedDungeon, UnrecognizedSave, ResourceNotFound> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,

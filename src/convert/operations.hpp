@@ -42,10 +42,10 @@ Output graphics_header_json(Bytes bytes);
 // What a host needs to know of one image record before decoding it.
 struct ImageRecordInfo {
   std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
-  std::uint16_t item = 0;                                // the payload's item
-  std::optional<std::array<std::uint16_t, 2>> size;      // width, height; none when the payload is cut short
-  std::string_view payload;                              // the form's name (a literal)
-  std::optional<std::uint16_t> underlay;                 // the item it is drawn over
+  std::uint16_t item = 0;                            // the payload's item
+  std::optional<std::array<std::uint16_t, 2>> size;  // width, height; none when the payload is cut short
+  std::string_view payload;                          // the form's name (a literal)
+  std::optional<std::uint16_t> underlay;             // the item it is drawn over
 };
 std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& archive);
 // Every image record of an archive as a JSON array: class numbers, item,

@@ -22,7 +22,7 @@ std::uint8_t* put(std::uint8_t* out, const std::vector<std::uint8_t>& list) {
 }  // namespace
 
 codec::Result<MapBody, Error> MapBody::parse(std::span<const std::uint8_t> slice, const Map& map,
-                                            std::size_t map_index) {
+                                             std::size_t map_index) {
   const std::size_t needed = map.body_size();
   if (slice.size() < needed) {
     return tl::unexpected(Error(BodyTooShort{map_index, needed, map.map_offset, slice.size()}));

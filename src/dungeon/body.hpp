@@ -32,7 +32,7 @@ struct MapBody {
   // `slice` starts at the map's offset in the tile data block (empty when the
   // offset lies beyond it). Bytes past the body stay in the block.
   static codec::Result<MapBody, Error> parse(std::span<const std::uint8_t> slice, const Map& map,
-                                            std::size_t map_index);
+                                             std::size_t map_index);
 
   Tile tile(unsigned x, unsigned y) const { return tiles[std::size_t{x} * height + y]; }
   // The lists exactly as stored; their lengths are not checked against the

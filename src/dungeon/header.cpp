@@ -6,8 +6,7 @@
 
 namespace zarv::dungeon {
 
-codec::Result<FileHeader, codec::RecordError> FileHeader::parse(std::span<const std::uint8_t> bytes,
-                                                               ByteOrder order) {
+codec::Result<FileHeader, codec::RecordError> FileHeader::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   return codec::read_record<FileHeader>(bytes, order);
 }
 

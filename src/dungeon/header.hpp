@@ -20,7 +20,7 @@ struct FileHeader {
   std::uint8_t padding = 0;
   std::uint16_t text_data_size = 0;  // in 16-bit words
   std::uint16_t start_party_pos = 0;
-  std::uint16_t obj_list_size = 0;  // in 16-bit words
+  std::uint16_t obj_list_size = 0;            // in 16-bit words
   std::array<std::uint16_t, 16> n_records{};  // per object type 0 to 15
 
   static constexpr std::size_t kSize = 44;
@@ -65,8 +65,7 @@ struct Map {
            floor_graphics_count() + door_decoration_count();
   }
 };
-ZARV_RECORD(Map, map_offset, flags_word, unused_4, unused_5, shift_x, shift_y, map_size_word, num_graphs_word, w12,
-            w14)
+ZARV_RECORD(Map, map_offset, flags_word, unused_4, unused_5, shift_x, shift_y, map_size_word, num_graphs_word, w12, w14)
 
 static_assert(codec::binary_size<FileHeader>() == FileHeader::kSize);
 static_assert(codec::binary_size<Map>() == Map::kSize);

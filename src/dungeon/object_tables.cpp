@@ -7,8 +7,8 @@
 namespace zarv::dungeon {
 
 codec::Result<ObjectTables, codec::RecordError> ObjectTables::parse(std::span<const std::uint8_t> block,
-                                                                  const std::array<std::uint16_t, 16>& counts,
-                                                                  ByteOrder order) {
+                                                                    const std::array<std::uint16_t, 16>& counts,
+                                                                    ByteOrder order) {
   ObjectTables tables;
   codec::ByteCursor cursor(block);
   std::optional<codec::RecordError> failure;
@@ -41,7 +41,8 @@ codec::ByteBuffer ObjectTables::to_bytes(ByteOrder order) const {
 
 std::size_t per_type_records_size(const FileHeader& header) {
   std::size_t total = 0;
-  for (unsigned type = 0; type < kObjectTypes; ++type) total += std::size_t{kRecordSizes[type]} * header.n_records[type];
+  for (unsigned type = 0; type < kObjectTypes; ++type)
+    total += std::size_t{kRecordSizes[type]} * header.n_records[type];
   return total;
 }
 

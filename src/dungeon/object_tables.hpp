@@ -1,14 +1,13 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <boost/mp11/algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <boost/mp11/algorithm.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/record.hpp"
@@ -44,8 +43,8 @@ struct ObjectTables {
   // type order. The block handed in is exactly per_type_records_size long,
   // so a read past its end means the caller cut it wrong.
   static codec::Result<ObjectTables, codec::RecordError> parse(std::span<const std::uint8_t> block,
-                                                             const std::array<std::uint16_t, 16>& counts,
-                                                             ByteOrder order);
+                                                               const std::array<std::uint16_t, 16>& counts,
+                                                               ByteOrder order);
 
   // Appends every record of every list (not the header's counts) in type order.
   void write(codec::ByteBuffer& out, ByteOrder order) const;
@@ -77,25 +76,17 @@ struct ObjectKind {
   static std::vector<R>& list(ObjectTables& tables) { return tables.*List; }
   static std::uint16_t next(const R& record) { return record.next_oid; }
   // The first object held; only for kinds that hold objects.
-  static std::uint16_t held(const R& record)
-    requires holds_objects
-  {
-    return record.*Held;
-  }
+  static std::uint16_t held(const R& record) requires holds_objects { return record.*Held; }
 };
 
 // Every kind with records, in type-number order (the order of the records
 // block). Types 11 to 13 have no records in the file.
 using ObjectKinds = boost::mp11::mp_list<
-    ObjectKind<0, Door, 4, &ObjectTables::doors>,
-    ObjectKind<1, Teleporter, 6, &ObjectTables::teleporters>,
-    ObjectKind<2, Text, 4, &ObjectTables::texts>,
-    ObjectKind<3, Actuator, 8, &ObjectTables::actuators>,
+    ObjectKind<0, Door, 4, &ObjectTables::doors>, ObjectKind<1, Teleporter, 6, &ObjectTables::teleporters>,
+    ObjectKind<2, Text, 4, &ObjectTables::texts>, ObjectKind<3, Actuator, 8, &ObjectTables::actuators>,
     ObjectKind<4, Creature, 16, &ObjectTables::creatures, &Creature::next_possession_oid>,
-    ObjectKind<5, Weapon, 4, &ObjectTables::weapons>,
-    ObjectKind<6, Clothes, 4, &ObjectTables::clothes>,
-    ObjectKind<7, Scroll, 4, &ObjectTables::scrolls>,
-    ObjectKind<8, Potion, 4, &ObjectTables::potions>,
+    ObjectKind<5, Weapon, 4, &ObjectTables::weapons>, ObjectKind<6, Clothes, 4, &ObjectTables::clothes>,
+    ObjectKind<7, Scroll, 4, &ObjectTables::scrolls>, ObjectKind<8, Potion, 4, &ObjectTables::potions>,
     ObjectKind<9, Chest, 8, &ObjectTables::chests, &Chest::next_contained_oid>,
     ObjectKind<10, Misc, 4, &ObjectTables::misc>,
     ObjectKind<14, Missile, 8, &ObjectTables::missiles, &Missile::projectile_object>,

@@ -4,9 +4,8 @@
 #include <exception>
 #include <span>
 #include <string_view>
-#include <utility>
-
 #include <tl/expected.hpp>
+#include <utility>
 
 #include "codec/byte_buffer.hpp"
 #include "zarv/zarv.h"

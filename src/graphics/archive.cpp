@@ -17,8 +17,8 @@ constexpr std::size_t header_size(std::size_t n) { return 2 * n + 6; }
 
 // offsets[k] for every item boundary, or the SizeMismatch that ends the parse.
 codec::Result<std::vector<std::size_t>, Error> item_offsets(std::span<const std::uint8_t> bytes,
-                                                           codec::FixedTable<2> sizes, std::uint32_t item0_size,
-                                                           codec::ByteOrder order) {
+                                                            codec::FixedTable<2> sizes, std::uint32_t item0_size,
+                                                            codec::ByteOrder order) {
   const std::size_t n = sizes.size() + 1;
   std::vector<std::size_t> offsets;
   offsets.reserve(n + 1);

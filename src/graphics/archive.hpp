@@ -75,7 +75,7 @@ class Archive {
   // off (depth limit, item out of range) or no palette fits; an ImageError
   // when a payload does not decode.
   codec::Result<std::optional<DecodedImage>, ImageError> decode_image(std::uint8_t cls1, std::uint8_t cls2,
-                                                                     std::uint8_t cls4) const;
+                                                                      std::uint8_t cls4) const;
   // Decodes item `item`, drawing it over its chain of underlays when the
   // underlay table names one. Each level lowers `depth`; at 0 nothing is
   // found, which also ends cycles in the table.
@@ -91,8 +91,8 @@ class Archive {
                                                                       std::uint8_t block) const;
 
  private:
-  std::optional<std::span<const std::uint8_t>> palette_of_size(std::uint8_t cls1, std::uint8_t cls2,
-                                                               std::uint8_t cls4, std::size_t size) const;
+  std::optional<std::span<const std::uint8_t>> palette_of_size(std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4,
+                                                               std::size_t size) const;
   std::optional<std::span<const std::uint8_t>> palette_block(std::uint8_t cls2, std::uint8_t block) const;
   std::optional<std::span<const std::uint8_t>> first_palette_item(std::size_t size, std::optional<std::uint8_t> cls1,
                                                                   std::optional<std::uint8_t> cls2) const;

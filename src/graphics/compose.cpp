@@ -53,9 +53,9 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
 
   if (!underlay) {
     const std::uint8_t flags = format_flags();
-    auto image = format_version() == 4 ? parse_format4(payload, order)
-                                       : parse_format5(payload, order, (flags & kFlagEightBit) != 0,
-                                                       (flags & kFlagTrailingPalette) != 0);
+    auto image = format_version() == 4
+                     ? parse_format4(payload, order)
+                     : parse_format5(payload, order, (flags & kFlagEightBit) != 0, (flags & kFlagTrailingPalette) != 0);
     if (!image) return tl::unexpected(std::move(image.error()));
     return std::optional<Image>(std::move(*image));
   }
@@ -75,7 +75,7 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
 }
 
 codec::Result<std::optional<DecodedImage>, ImageError> Archive::decode_image(std::uint8_t cls1, std::uint8_t cls2,
-                                                                            std::uint8_t cls4) const {
+                                                                             std::uint8_t cls4) const {
   const GraphicFileEntry* entry = ent1_.find(cls1, cls2, kKindImage, cls4);
   if (entry == nullptr) return std::nullopt;
   const auto underlay_table = find_bytes(0, 0, kKindUnderlayTable, 0);

@@ -22,8 +22,8 @@ constexpr codec::SourceLocation kEnt1RawLocation{__FILE__, __LINE__};
 constexpr std::uint16_t kMagic = 0x8001;  // big-endian, like the whole index
 
 // The one record shape the library reads: T1 I1 D1 S1 F1 G1 P2.
-constexpr std::array<TypeHeader, 7> kExpectedLayout{{
-    {'T', 1}, {'I', 1}, {'D', 1}, {'S', 1}, {'F', 1}, {'G', 1}, {'P', 2}}};
+constexpr std::array<TypeHeader, 7> kExpectedLayout{
+    {{'T', 1}, {'I', 1}, {'D', 1}, {'S', 1}, {'F', 1}, {'G', 1}, {'P', 2}}};
 
 RecordError in_ent1_field(RecordError&& error, std::string_view field) {
   return std::move(error).in_field(field, kEnt1Raw, kEnt1RawLocation);
@@ -47,8 +47,9 @@ codec::Result<void, RecordError> read_records(ByteCursor& cursor, std::size_t co
 
 bool is_expected_layout(const std::vector<TypeHeader>& headers) {
   if (headers.empty()) return true;
-  return std::equal(headers.begin(), headers.end(), kExpectedLayout.begin(), kExpectedLayout.end(),
-                    [](const TypeHeader& a, const TypeHeader& b) { return a.letter == b.letter && a.width == b.width; });
+  return std::equal(
+      headers.begin(), headers.end(), kExpectedLayout.begin(), kExpectedLayout.end(),
+      [](const TypeHeader& a, const TypeHeader& b) { return a.letter == b.letter && a.width == b.width; });
 }
 
 }  // namespace
@@ -105,8 +106,7 @@ std::span<const std::uint32_t> Ent1::entries_with_key(ClassKey key) const {
   return std::span<const std::uint32_t>(index_entries_).subspan(begin, static_cast<std::size_t>(last - first));
 }
 
-const GraphicFileEntry* Ent1::find(std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls3,
-                                   std::uint8_t cls4) const {
+const GraphicFileEntry* Ent1::find(std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls3, std::uint8_t cls4) const {
   auto numbers = entries_with_key(class_key(cls1, cls2, cls3, cls4));
   if (numbers.empty()) return nullptr;
   return &entries[numbers.back()];

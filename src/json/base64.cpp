@@ -1,10 +1,10 @@
 #include "json/base64.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <bit>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "codec/result.hpp"
 
@@ -60,7 +60,7 @@ Base64Error symbol_error(std::size_t offset, std::uint8_t byte) {
 // Decodes the final group of one to four symbols (possibly padded) that
 // starts at `start`, appending its bytes.
 codec::Result<void, Base64Error> decode_last_group(const std::uint8_t* text, std::size_t length, std::size_t start,
-                                                  codec::ByteBuffer& out) {
+                                                   codec::ByteBuffer& out) {
   std::size_t symbols = 0;
   std::size_t padding = 0;
   std::size_t first_pad = 0;
@@ -106,10 +106,14 @@ codec::Result<void, Base64Error> decode_last_group(const std::uint8_t* text, std
 
 std::string Base64Error::message() const {
   switch (kind) {
-    case Kind::InvalidSymbol: return fmt::format("Invalid symbol {}, offset {}.", byte, offset);
-    case Kind::InvalidLastSymbol: return fmt::format("Invalid last symbol {}, offset {}.", byte, offset);
-    case Kind::InvalidLength: return fmt::format("Invalid input length: {}", offset);
-    case Kind::InvalidPadding: break;
+    case Kind::InvalidSymbol:
+      return fmt::format("Invalid symbol {}, offset {}.", byte, offset);
+    case Kind::InvalidLastSymbol:
+      return fmt::format("Invalid last symbol {}, offset {}.", byte, offset);
+    case Kind::InvalidLength:
+      return fmt::format("Invalid input length: {}", offset);
+    case Kind::InvalidPadding:
+      break;
   }
   return "Invalid padding";
 }
@@ -175,7 +179,8 @@ codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view tex
         if (decode_table[s[i + k]] == invalid) return tl::unexpected(symbol_error(i + k, s[i + k]));
       }
     }
-    const std::uint32_t stored = std::endian::native == std::endian::little ? __builtin_bswap32(group << 8) : group << 8;
+    const std::uint32_t stored =
+        std::endian::native == std::endian::little ? __builtin_bswap32(group << 8) : group << 8;
     std::memcpy(p, &stored, 4);
     p += 3;
   }

@@ -38,8 +38,7 @@ const char* skip_plain_run(const char* p, const char* end, bool& high) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Unsigned v <= 0x1F exactly when min(v, 0x1F) is v.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
     const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
     const auto top_bits = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (specials != 0) {
@@ -110,9 +109,7 @@ bool Reader::fail_at(std::size_t stop, std::string description) {
   return false;
 }
 
-bool Reader::fail_at(std::size_t stop, Syntax fault) {
-  return fail_at(stop, std::string(messages::describe(fault)));
-}
+bool Reader::fail_at(std::size_t stop, Syntax fault) { return fail_at(stop, std::string(messages::describe(fault))); }
 
 bool Reader::fail_peek(Syntax fault) { return fail_at(std::min(text_.size(), pos_ + 1), fault); }
 
@@ -132,9 +129,12 @@ bool Reader::fail_duplicate_field(std::string_view name) { return fail(messages:
 
 std::string Reader::describe_found(const Number& n) const {
   switch (n.kind) {
-    case NumberKind::Unsigned: return messages::found_integer(n.u);
-    case NumberKind::Signed: return messages::found_integer(n.i);
-    case NumberKind::Float: break;
+    case NumberKind::Unsigned:
+      return messages::found_integer(n.u);
+    case NumberKind::Signed:
+      return messages::found_integer(n.i);
+    case NumberKind::Float:
+      break;
   }
   return messages::found_float(n.f);
 }
@@ -175,8 +175,10 @@ bool Reader::fail_invalid_type(std::string_view expected) {
     }
     // A container is recognised by looking at its bracket, which therefore
     // counts as read; the rest of the container is not examined.
-    case '[': return fail_peek(messages::invalid_type(messages::found_sequence(), expected));
-    case '{': return fail_peek(messages::invalid_type(messages::found_map(), expected));
+    case '[':
+      return fail_peek(messages::invalid_type(messages::found_sequence(), expected));
+    case '{':
+      return fail_peek(messages::invalid_type(messages::found_map(), expected));
     default:
       if (c == '-' || is_digit(c)) {
         Number n;
@@ -192,7 +194,8 @@ bool Reader::fail_invalid_type(std::string_view expected) {
 // ---- Lexing helpers ----
 
 void Reader::skip_whitespace() {
-  pos_ = static_cast<std::size_t>(detail::skip_whitespace(text_.data() + pos_, text_.data() + text_.size()) - text_.data());
+  pos_ = static_cast<std::size_t>(detail::skip_whitespace(text_.data() + pos_, text_.data() + text_.size()) -
+                                  text_.data());
 }
 
 bool Reader::value_start(unsigned char& c) {
@@ -326,14 +329,30 @@ bool Reader::scan_escape() {
   if (at_end()) return fail_at(pos_, Syntax::EofWhileString);
   char plain;
   switch (text_[pos_++]) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
+    case '"':
+      plain = '"';
+      break;
+    case '\\':
+      plain = '\\';
+      break;
+    case '/':
+      plain = '/';
+      break;
+    case 'b':
+      plain = '\b';
+      break;
+    case 'f':
+      plain = '\f';
+      break;
+    case 'n':
+      plain = '\n';
+      break;
+    case 'r':
+      plain = '\r';
+      break;
+    case 't':
+      plain = '\t';
+      break;
     case 'u': {
       std::uint16_t unit;
       if (!parse_hex4(unit)) return false;
@@ -355,7 +374,8 @@ bool Reader::scan_escape() {
       }
       return true;
     }
-    default: return fail_at(pos_, Syntax::InvalidEscape);
+    default:
+      return fail_at(pos_, Syntax::InvalidEscape);
   }
   if constexpr (read) scratch_.push_back(plain);
   return true;
@@ -613,10 +633,22 @@ bool Reader::skip_value() {
   for (;;) {
     bool opened = false;
     switch (c) {
-      case 'n': ++pos_; if (!parse_ident("ull")) return false; break;
-      case 't': ++pos_; if (!parse_ident("rue")) return false; break;
-      case 'f': ++pos_; if (!parse_ident("alse")) return false; break;
-      case '"': ++pos_; if (!skip_string()) return false; break;
+      case 'n':
+        ++pos_;
+        if (!parse_ident("ull")) return false;
+        break;
+      case 't':
+        ++pos_;
+        if (!parse_ident("rue")) return false;
+        break;
+      case 'f':
+        ++pos_;
+        if (!parse_ident("alse")) return false;
+        break;
+      case '"':
+        ++pos_;
+        if (!skip_string()) return false;
+        break;
       case '[':
       case '{':
         if (!enter(static_cast<char>(c))) return false;

@@ -1,9 +1,9 @@
 #include "json/reader_messages.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "json/error.hpp"
 
@@ -71,13 +71,26 @@ std::string quoted(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F) {
       out += fmt::format("\\u{{{:x}}}", c);
@@ -95,26 +108,46 @@ std::string quoted(std::string_view s) {
 
 std::string_view describe(Syntax fault) {
   switch (fault) {
-    case Syntax::EofWhileValue: return "EOF while parsing a value";
-    case Syntax::EofWhileObject: return "EOF while parsing an object";
-    case Syntax::EofWhileList: return "EOF while parsing a list";
-    case Syntax::EofWhileString: return "EOF while parsing a string";
-    case Syntax::ExpectedColon: return "expected `:`";
-    case Syntax::ExpectedCommaOrBrace: return "expected `,` or `}`";
-    case Syntax::ExpectedCommaOrBracket: return "expected `,` or `]`";
-    case Syntax::ExpectedValue: return "expected value";
-    case Syntax::ExpectedIdent: return "expected ident";
-    case Syntax::InvalidNumber: return "invalid number";
-    case Syntax::NumberOutOfRange: return "number out of range";
-    case Syntax::InvalidEscape: return "invalid escape";
-    case Syntax::LoneLeadingSurrogate: return "lone leading surrogate in hex escape";
-    case Syntax::UnexpectedEndOfHexEscape: return "unexpected end of hex escape";
-    case Syntax::ControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
-    case Syntax::InvalidUnicode: return "invalid unicode code point";
-    case Syntax::KeyMustBeString: return "key must be a string";
-    case Syntax::TrailingComma: return "trailing comma";
-    case Syntax::TrailingCharacters: return "trailing characters";
-    case Syntax::RecursionLimit: return "recursion limit exceeded";
+    case Syntax::EofWhileValue:
+      return "EOF while parsing a value";
+    case Syntax::EofWhileObject:
+      return "EOF while parsing an object";
+    case Syntax::EofWhileList:
+      return "EOF while parsing a list";
+    case Syntax::EofWhileString:
+      return "EOF while parsing a string";
+    case Syntax::ExpectedColon:
+      return "expected `:`";
+    case Syntax::ExpectedCommaOrBrace:
+      return "expected `,` or `}`";
+    case Syntax::ExpectedCommaOrBracket:
+      return "expected `,` or `]`";
+    case Syntax::ExpectedValue:
+      return "expected value";
+    case Syntax::ExpectedIdent:
+      return "expected ident";
+    case Syntax::InvalidNumber:
+      return "invalid number";
+    case Syntax::NumberOutOfRange:
+      return "number out of range";
+    case Syntax::InvalidEscape:
+      return "invalid escape";
+    case Syntax::LoneLeadingSurrogate:
+      return "lone leading surrogate in hex escape";
+    case Syntax::UnexpectedEndOfHexEscape:
+      return "unexpected end of hex escape";
+    case Syntax::ControlCharacter:
+      return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Syntax::InvalidUnicode:
+      return "invalid unicode code point";
+    case Syntax::KeyMustBeString:
+      return "key must be a string";
+    case Syntax::TrailingComma:
+      return "trailing comma";
+    case Syntax::TrailingCharacters:
+      return "trailing characters";
+    case Syntax::RecursionLimit:
+      return "recursion limit exceeded";
   }
   return "invalid JSON";
 }

@@ -29,8 +29,11 @@
 // has recorded in the reader (Reader::fail* or any failed Reader call).
 // Either function may be given alone; the other direction keeps the
 // generic form.
+#include <fmt/format.h>
+
 #include <array>
 #include <bitset>
+#include <boost/mp11/algorithm.hpp>
 #include <concepts>
 #include <cstddef>
 #include <optional>
@@ -39,9 +42,6 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <boost/mp11/algorithm.hpp>
-#include <fmt/format.h>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_order.hpp"
@@ -54,7 +54,9 @@
 namespace zarv::json {
 
 template <class T>
-concept CustomJsonWrite = requires(Writer& w, const T& value) { json_write(w, value); };
+concept CustomJsonWrite = requires(Writer& w, const T& value) {
+  json_write(w, value);
+};
 
 template <class T>
 concept CustomJsonRead = requires(Reader& r, T& value) {
@@ -87,9 +89,9 @@ inline constexpr bool always_false = false;
 
 // Integers that JSON shows as numbers (characters and bool are not).
 template <class T>
-concept JsonInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                      !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-                      !std::same_as<T, char32_t>;
+concept JsonInteger =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
+    !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
 template <class T>
 using members = codec::record_members<T>;
@@ -130,8 +132,7 @@ template <class T>
 void write_record(Writer& w, const T& record) {
   w.begin_object();
   boost::mp11::mp_for_each<members<T>>([&](auto member) {
-    if constexpr (OmitsAbsentMembers<T> &&
-                  is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
+    if constexpr (OmitsAbsentMembers<T> && is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
       if (!(record.*member.pointer)) return;
     }
     w.key(member.name);

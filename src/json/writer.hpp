@@ -56,9 +56,13 @@ class Writer {
   template <std::integral T>
   void integer_array(std::span<const T> values);
   template <std::unsigned_integral T>
-  void uint_array(std::span<const T> values) { integer_array(values); }
+  void uint_array(std::span<const T> values) {
+    integer_array(values);
+  }
   template <std::signed_integral T>
-  void int_array(std::span<const T> values) { integer_array(values); }
+  void int_array(std::span<const T> values) {
+    integer_array(values);
+  }
 
   // Nesting depth of the container being written (0 at top level).
   std::size_t depth() const { return stack_.size(); }

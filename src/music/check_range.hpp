@@ -20,8 +20,7 @@ inline Error out_of_range(std::string_view what, const codec::OutOfBounds& miss)
 // The view bytes[offset, offset + size), or OutOfRange naming `what`, the
 // offset and the input's length when any of it lies outside the input. The
 // check cannot overflow.
-codec::Result<std::span<const std::uint8_t>, Error> check_range(std::span<const std::uint8_t> bytes,
-                                                               std::size_t offset, std::size_t size,
-                                                               std::string_view what);
+codec::Result<std::span<const std::uint8_t>, Error> check_range(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                                                std::size_t size, std::string_view what);
 
 }  // namespace zarv::music

@@ -1,7 +1,6 @@
 #include "music/detect.hpp"
 
 #include "codec/byte_cursor.hpp"
-
 #include "codec/result.hpp"
 
 namespace zarv::music {

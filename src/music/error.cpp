@@ -34,9 +34,8 @@ struct RenderMessage {
     return "AppleDouble wrapper carries no resource fork (no entry id = 2)";
   }
   std::string operator()(const MacBinaryForkTooLarge& e) const {
-    return fmt::format(
-        "MacBinary header matched but its declared {}-byte resource fork does not fit the {}-byte input",
-        e.declared, e.input);
+    return fmt::format("MacBinary header matched but its declared {}-byte resource fork does not fit the {}-byte input",
+                       e.declared, e.input);
   }
   std::string operator()(const HmpSignature& e) const {
     return fmt::format("HMP signature mismatch: expected HMIMIDIP, got {}", byte_list(e.bytes));
@@ -45,12 +44,11 @@ struct RenderMessage {
     return fmt::format("HMP version marker is {}, only 013195 is supported", byte_list(e.bytes));
   }
   std::string operator()(const HmpUnknownStatus& e) const {
-    return fmt::format("HMP track {} has unknown status byte 0x{:02x} at offset 0x{:x}", e.track, e.status,
-                       e.offset);
+    return fmt::format("HMP track {} has unknown status byte 0x{:02x} at offset 0x{:x}", e.track, e.status, e.offset);
   }
   std::string operator()(const HmpDeltaUnterminated& e) const {
-    return fmt::format("HMP track {} delta-time at offset 0x{:x} did not terminate within {} bytes", e.track,
-                       e.offset, e.limit);
+    return fmt::format("HMP track {} delta-time at offset 0x{:x} did not terminate within {} bytes", e.track, e.offset,
+                       e.limit);
   }
   std::string operator()(const HmpTooManyTracks& e) const {
     return fmt::format("HMP song has {} tracks, more than the 65535 a MIDI file can hold", e.count);

@@ -58,8 +58,7 @@ codec::Result<UnwrappedFork, Error> unwrap_mac_binary(codec::ByteCursor input, c
 
 codec::Result<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input) {
   const codec::ByteCursor cursor(input);
-  if (cursor.matches_at(0, kAppleDoubleMagic))
-    return unwrap_apple_double(cursor);
+  if (cursor.matches_at(0, kAppleDoubleMagic)) return unwrap_apple_double(cursor);
   if (auto header = cursor.fixed_at<kMacBinaryHeaderSize>(0); header && is_mac_binary_with_fork(*header))
     return unwrap_mac_binary(cursor, *header);
   return UnwrappedFork{ForkWrapper::Raw, input};

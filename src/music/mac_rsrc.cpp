@@ -18,8 +18,8 @@ constexpr auto kBig = codec::ByteOrder::Big;
 
 struct TypeEntry {
   TypeCode code;
-  std::size_t count;             // stored count + 1
-  std::size_t references_at;     // offset in the fork
+  std::size_t count;          // stored count + 1
+  std::size_t references_at;  // offset in the fork
 };
 
 TypeEntry type_entry(codec::FixedBytes<kTypeEntrySize> entry, std::size_t type_list) {
@@ -38,7 +38,7 @@ struct ForkLayout {
 };
 
 codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
-                                             const TypeCode& type_code) {
+                                              const TypeCode& type_code) {
   const auto& fork = layout.fork;
   Resource resource;
   resource.type_code = type_code;

@@ -55,9 +55,9 @@ codec::Result<Player, Error> Player::open(std::span<const std::uint8_t> protrack
   auto handle = std::make_unique<Handle>();
   int error = 0;
   PlayerString error_message;
-  handle->ext = openmpt_module_ext_create_from_memory(protracker.data(), protracker.size(), openmpt_log_func_silent,
-                                                      nullptr, openmpt_error_func_store, nullptr, &error,
-                                                      &error_message.text, kSettings);
+  handle->ext =
+      openmpt_module_ext_create_from_memory(protracker.data(), protracker.size(), openmpt_log_func_silent, nullptr,
+                                            openmpt_error_func_store, nullptr, &error, &error_message.text, kSettings);
   if (handle->ext == nullptr) {
     std::string why = error_message.str();
     return tl::unexpected(Error(NotProTracker{why.empty() ? "the player could not import it" : why}));

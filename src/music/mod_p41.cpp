@@ -1,10 +1,10 @@
 #include "music/mod_p41.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/result.hpp"
@@ -30,9 +30,9 @@ constexpr std::uint8_t kFirstEmptyNote = 0x4A;
 constexpr std::uint8_t kCopyCommand = 0x80;
 
 // ProTracker periods of finetune 0, indexed by note (0 = no note, 1 = C-1).
-constexpr std::array<std::uint16_t, 37> kPeriods = {
-    0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+constexpr std::array<std::uint16_t, 37> kPeriods = {0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                                    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214,
+                                                    202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 // A read that does not fit: the first byte it touches past the end is the
 // end itself, or the offset when the read starts beyond it.
@@ -81,8 +81,8 @@ codec::Result<void, Error> check_sample_addresses(const p41::Sample& s, std::siz
     return tl::unexpected(
         Error(P41Invalid{fmt::format("sample {} address {:#x} is outside the sample-data section", k, s.start)}));
   if (loop_start < 0 || loop_start < start)
-    return tl::unexpected(Error(P41Invalid{
-        fmt::format("sample {} loop address {:#x} precedes its start {:#x}", k, s.loop_start, s.start)}));
+    return tl::unexpected(Error(
+        P41Invalid{fmt::format("sample {} loop address {:#x} precedes its start {:#x}", k, s.loop_start, s.start)}));
   return {};
 }
 
@@ -119,8 +119,8 @@ std::size_t place_note(p41::Pattern& pattern, std::size_t channel, std::size_t r
 }
 
 // Decodes one channel of one position into the pattern.
-codec::Result<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, std::size_t start,
-                                         p41::Pattern& pattern, std::size_t channel) {
+codec::Result<void, Error> unpack_channel(Bytes bytes, std::size_t track_data, std::size_t start, p41::Pattern& pattern,
+                                          std::size_t channel) {
   const codec::ByteCursor input(bytes);
   std::size_t position = start;
   std::size_t row = 0;
@@ -156,9 +156,8 @@ codec::Result<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, 
   return be_at<std::uint32_t>(bytes, offset);
 }
 
-codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
-                                                          std::size_t positions, std::size_t track_data,
-                                                          std::size_t track_table) {
+codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes, std::size_t positions,
+                                                           std::size_t track_data, std::size_t track_table) {
   std::vector<Pattern> patterns;
   patterns.reserve(std::min(positions, kMaxPositions));
   for (std::size_t p = 0; p < positions; ++p) {
@@ -175,8 +174,7 @@ codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::
 }
 
 std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sample> samples,
-                                                           std::span<const std::uint8_t> bytes,
-                                                           std::size_t section) {
+                                                           std::span<const std::uint8_t> bytes, std::size_t section) {
   std::vector<std::span<const std::uint8_t>> data;
   data.reserve(samples.size());
   for (const Sample& s : samples) {
@@ -190,19 +188,18 @@ std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sampl
 }  // namespace p41
 
 codec::Result<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) {
-  if (!codec::ByteCursor(bytes).matches_at(0, kMagic))
-    return tl::unexpected(Error(UnrecognizedFormat{}));
+  if (!codec::ByteCursor(bytes).matches_at(0, kMagic)) return tl::unexpected(Error(UnrecognizedFormat{}));
 
   auto positions = be_at<std::uint8_t>(bytes, kPositionsOffset);
   if (!positions) return tl::unexpected(std::move(positions.error()));
   if (*positions > p41::kMaxPositions)
-    return tl::unexpected(Error(P41Invalid{
-        fmt::format("pattern-list length {} exceeds the format limit {}", *positions, p41::kMaxPositions)}));
+    return tl::unexpected(Error(
+        P41Invalid{fmt::format("pattern-list length {} exceeds the format limit {}", *positions, p41::kMaxPositions)}));
   auto sample_count = be_at<std::uint8_t>(bytes, kSampleCountOffset);
   if (!sample_count) return tl::unexpected(std::move(sample_count.error()));
   if (*sample_count > p41::kMaxSamples)
-    return tl::unexpected(Error(P41Invalid{
-        fmt::format("sample count {} exceeds the ProTracker limit {}", *sample_count, p41::kMaxSamples)}));
+    return tl::unexpected(Error(
+        P41Invalid{fmt::format("sample count {} exceeds the ProTracker limit {}", *sample_count, p41::kMaxSamples)}));
 
   std::size_t sections[3];
   const std::size_t section_fields[3] = {kTrackDataOffset, kTrackTableOffset, kSampleDataOffset};
@@ -212,9 +209,10 @@ codec::Result<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) 
     sections[i] = std::size_t{*offset} + kSectionBase;
   }
   constexpr std::string_view kSectionNames[3] = {"P41A track-data offset", "P41A track-table offset",
-                                                  "P41A sample-data offset"};
+                                                 "P41A sample-data offset"};
   for (int i = 0; i < 3; ++i)
-    if (sections[i] >= bytes.size()) return tl::unexpected(Error(OutOfRange{kSectionNames[i], sections[i], bytes.size()}));
+    if (sections[i] >= bytes.size())
+      return tl::unexpected(Error(OutOfRange{kSectionNames[i], sections[i], bytes.size()}));
   const auto [track_data, track_table, sample_section] = sections;
 
   ModP41 module;

@@ -28,9 +28,9 @@ using Pattern = std::array<std::uint8_t, kPatternSize>;
 
 // One packed sample header, as read.
 struct Sample {
-  std::uint32_t start = 0;       // address, from the start of the sample data section
-  std::uint32_t loop_start = 0;  // the loop's address, in the same frame as `start`
-  std::uint16_t length = 0;      // in 16-bit words
+  std::uint32_t start = 0;        // address, from the start of the sample data section
+  std::uint32_t loop_start = 0;   // the loop's address, in the same frame as `start`
+  std::uint16_t length = 0;       // in 16-bit words
   std::uint16_t loop_length = 0;  // in words
   std::int16_t finetune = 0;      // 74 times the ProTracker finetune value
   std::uint8_t volume = 0;
@@ -45,26 +45,24 @@ codec::Result<std::uint32_t, Error> u32_at(std::span<const std::uint8_t> bytes, 
 // table at `track_table` (absolute offset; 8 bytes per position, one 16-bit
 // offset per channel) points into the track data at `track_data`. Fails
 // with Truncated at the first byte a note or table read finds missing.
-codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes,
-                                                          std::size_t positions, std::size_t track_data,
-                                                          std::size_t track_table);
+codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::uint8_t> bytes, std::size_t positions,
+                                                           std::size_t track_data, std::size_t track_table);
 
 // Each sample's bytes as a view into `bytes`: from the sample section
 // (absolute offset `section`) + start, 2 x length bytes, cut short where the
 // input ends.
 std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sample> samples,
-                                                           std::span<const std::uint8_t> bytes,
-                                                           std::size_t section);
+                                                           std::span<const std::uint8_t> bytes, std::size_t section);
 
 }  // namespace p41
 
 // A parsed packed module. The sample data are views into the parsed input,
 // which must outlive the value; the patterns are unpacked and owned.
 struct ModP41 {
-  std::vector<p41::Sample> samples;  // at most 31, in file order
-  std::vector<p41::Pattern> patterns;  // one per song position
+  std::vector<p41::Sample> samples;                        // at most 31, in file order
+  std::vector<p41::Pattern> patterns;                      // one per song position
   std::vector<std::span<const std::uint8_t>> sample_data;  // one per sample
-  std::size_t song_length = 0;  // song positions, 0 to 127
+  std::size_t song_length = 0;                             // song positions, 0 to 127
 
   // Reads the header, the sample headers, every pattern and the sample
   // data. Fails with UnrecognizedFormat (no "P41A"), Truncated, OutOfRange

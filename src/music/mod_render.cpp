@@ -1,12 +1,12 @@
 #include "music/mod_render.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
@@ -71,13 +71,15 @@ void through_float(std::span<std::int16_t> samples) {
 }
 
 [[noreturn]] void too_long_for_wav(std::size_t frames) {
-  throw InternalFault(fmt::format("sample buffer of {} bytes exceeds WAV's u32 RIFF size limit", 4 * std::uint64_t{frames}));
+  throw InternalFault(
+      fmt::format("sample buffer of {} bytes exceeds WAV's u32 RIFF size limit", 4 * std::uint64_t{frames}));
 }
 
 // The player outran the estimate: a larger file, with what is written so
 // far moved over. The one place a song briefly exists twice.
 Pcm16StereoWav grown(Pcm16StereoWav& wav, std::size_t written, std::uint32_t sample_rate) {
-  const std::size_t capacity = std::min(kMaxWavFrames, written + written / 4 + 10 * std::size_t{sample_rate} + kChunkFrames);
+  const std::size_t capacity =
+      std::min(kMaxWavFrames, written + written / 4 + 10 * std::size_t{sample_rate} + kChunkFrames);
   Pcm16StereoWav larger(sample_rate, capacity);
   std::memcpy(larger.samples().data(), wav.samples().data(), 4 * written);
   return larger;
@@ -122,7 +124,7 @@ codec::Result<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std:
 }
 
 codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
-                                                      std::uint32_t sample_rate, const RenderProgress& progress) {
+                                                       std::uint32_t sample_rate, const RenderProgress& progress) {
   auto form = protracker_form(bytes);
   if (!form) return tl::unexpected(std::move(form.error()));
   auto player = mod_audio::Player::open(form->bytes, loops);

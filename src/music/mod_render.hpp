@@ -33,7 +33,6 @@ using RenderProgress = std::function<void(std::size_t done, std::size_t expected
 // player's refusal ("not a ProTracker module: ...") or the 0-loop error.
 // A song longer than a WAV file can hold is an InternalFault.
 codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
-                                                      std::uint32_t sample_rate,
-                                                      const RenderProgress& progress = {});
+                                                       std::uint32_t sample_rate, const RenderProgress& progress = {});
 
 }  // namespace zarv::music

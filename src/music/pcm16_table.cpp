@@ -16,7 +16,8 @@ namespace {
 
 std::array<std::int16_t, 65536> build_round_trip() {
   std::array<std::int16_t, 65536> table{};
-  for (int s = -32768; s <= 32767; ++s) table[static_cast<std::size_t>(s + 32768)] = float_to_pcm16(static_cast<float>(s) * 0x1p-15f);
+  for (int s = -32768; s <= 32767; ++s)
+    table[static_cast<std::size_t>(s + 32768)] = float_to_pcm16(static_cast<float>(s) * 0x1p-15f);
   return table;
 }
 

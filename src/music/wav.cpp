@@ -1,10 +1,10 @@
 #include "music/wav.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/internal_fault.hpp"
@@ -97,8 +97,7 @@ std::span<std::int16_t> Pcm16StereoWav::samples() {
 
 codec::ByteBuffer Pcm16StereoWav::finish(std::size_t frames_written) && {
   if (frames_written > frames_)
-    throw InternalFault(
-        fmt::format("stereo WAV finished with {} frames but has room for {}", frames_written, frames_));
+    throw InternalFault(fmt::format("stereo WAV finished with {} frames but has room for {}", frames_written, frames_));
   const auto data_size = static_cast<std::uint32_t>(frames_written * 4);
   if constexpr (!codec::host_is_little()) {
     for (std::int16_t& value : samples().first(frames_written * 2)) value = codec::byteswap(value);

@@ -8,8 +8,8 @@
 namespace zarv::ovn {
 namespace {
 
-constexpr unsigned kFirstLongCode = 8;   // first nibbles 8..14 start three-nibble codes
-constexpr unsigned kLiteralCode = 15;    // first nibble 15 starts a five-nibble literal
+constexpr unsigned kFirstLongCode = 8;    // first nibbles 8..14 start three-nibble codes
+constexpr unsigned kLiteralCode = 15;     // first nibble 15 starts a five-nibble literal
 constexpr unsigned kLongCodeBias = 1920;  // 0x800 - 1920 = entry 128
 
 unsigned code_length(unsigned first_nibble) {
@@ -124,7 +124,7 @@ codec::Result<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const
 }
 
 codec::Result<codec::ByteBuffer, Error> Code::decompress(std::span<const std::uint8_t> payload,
-                                                        std::size_t expected_len) {
+                                                         std::size_t expected_len) {
   // Stored code is copied; an empty payload stays empty.
   auto code = has_compressed_magic(payload) ? decompress_nibble_stream(payload)
                                             : codec::Result<codec::ByteBuffer, Error>(codec::ByteBuffer(payload));

@@ -11,7 +11,9 @@ struct Render {
   std::string operator()(const HunkOutOfBounds& e) const {
     return fmt::format("hunk {}: bytes {}..{} outside file of {} bytes", e.index, e.start, e.end, e.file_len);
   }
-  std::string operator()(const NoHunk& e) const { return fmt::format("no hunk of type 0x{:04x} in module", e.hunk_type); }
+  std::string operator()(const NoHunk& e) const {
+    return fmt::format("no hunk of type 0x{:04x} in module", e.hunk_type);
+  }
   std::string operator()(const PayloadTooShort& e) const {
     return fmt::format("hunk payload too short: need {} bytes, have {}", e.need, e.have);
   }

@@ -9,9 +9,7 @@
 namespace zarv::ovn {
 namespace {
 
-bool starts_with_magic(std::span<const std::uint8_t> bytes) {
-  return codec::ByteCursor(bytes).matches_at(0, kMagic);
-}
+bool starts_with_magic(std::span<const std::uint8_t> bytes) { return codec::ByteCursor(bytes).matches_at(0, kMagic); }
 
 // Appends a record in the byte order its declaration fixes.
 template <codec::FixedOrderRecord T>

@@ -17,8 +17,8 @@ struct EffectsJson {
 };
 ZARV_RECORD(EffectsJson, w_00, b_02, b_03, b_04, dummy)
 
-inline constexpr std::array<Slot, 5> kEffectsSlots = {{
-    {0, SlotRule::Little16}, {2, SlotRule::Byte}, {3, SlotRule::Byte}, {4, SlotRule::Byte}, {5, SlotRule::Byte}}};
+inline constexpr std::array<Slot, 5> kEffectsSlots = {
+    {{0, SlotRule::Little16}, {2, SlotRule::Byte}, {3, SlotRule::Byte}, {4, SlotRule::Byte}, {5, SlotRule::Byte}}};
 inline constexpr std::size_t kEffectsSize = 6;
 inline constexpr std::size_t kBetaEffectsSize = 4;
 inline constexpr std::array<std::uint8_t, kEffectsSize> kEffectsMask = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00};

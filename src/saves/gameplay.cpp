@@ -11,7 +11,7 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kAllBits = {0xFF, 0xFF, 0xFF, 0xFF};
 
 codec::Result<void, SuppressionError> decode_globals(SuppressionDecoder& decoder, ByteOrder order,
-                                                    GameplaySections& out) {
+                                                     GameplaySections& out) {
   if (auto r = decoder.decode_into(kAllBits, 1, kGlobalFlags, out.global_flags); !r) return r;
   if (auto r = decoder.decode_into(kAllBits, 1, kGlobalBytes, out.global_bytes); !r) return r;
   std::array<std::uint8_t, 2 * kGlobalWords> words{};
@@ -21,7 +21,7 @@ codec::Result<void, SuppressionError> decode_globals(SuppressionDecoder& decoder
 }
 
 codec::Result<void, SuppressionError> encode_globals(SuppressionEncoder& encoder, ByteOrder order,
-                                                    const GameplaySections& in) {
+                                                     const GameplaySections& in) {
   if (auto r = encoder.encode_record(in.global_flags, kAllBits, 1, kGlobalFlags); !r) return r;
   if (auto r = encoder.encode_record(in.global_bytes, kAllBits, 1, kGlobalBytes); !r) return r;
   std::array<std::uint8_t, 2 * kGlobalWords> words{};
@@ -72,7 +72,7 @@ codec::Result<GameplaySections, SuppressionError> GameplaySections::decode_inner
 }
 
 codec::Result<void, SuppressionError> GameplaySections::encode(SuppressionEncoder& encoder, ByteOrder save_order,
-                                                              bool beta) const {
+                                                               bool beta) const {
   const auto sgb = savegamebuffer.as_bytes();
   if (auto r = beta ? encoder.encode_record(sgb, kBetaSgbMask, kBetaSgbSize, 1)
                     : encoder.encode_record(sgb, kRetailSgbMask, kSgbSize, 1);

@@ -37,7 +37,7 @@ struct GameplaySections {
   // champions and timers come from the save-game buffer. Fails with the
   // codec's error, typically UnexpectedEnd on a short stream.
   static codec::Result<GameplaySections, SuppressionError> decode_inner(std::span<const std::uint8_t> bitstream,
-                                                                       ByteOrder order, bool beta);
+                                                                        ByteOrder order, bool beta);
 
   // Appends the sections to `encoder`: the globals' words in `save_order`,
   // every other record in its own order, as many champions and timers as

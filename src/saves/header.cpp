@@ -4,8 +4,7 @@
 
 namespace zarv::saves {
 
-codec::Result<SaveHeader, codec::RecordError> SaveHeader::parse(std::span<const std::uint8_t> bytes,
-                                                               ByteOrder order) {
+codec::Result<SaveHeader, codec::RecordError> SaveHeader::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   return codec::read_record<SaveHeader>(bytes, order);
 }
 

@@ -6,11 +6,10 @@
 // gives their JSON names) plus one Slot per field in declaration order, and
 // the generic reader and writer below walk both together.
 #include <array>
+#include <boost/mp11/algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-
-#include <boost/mp11/algorithm.hpp>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/record.hpp"
@@ -42,17 +41,25 @@ inline std::uint32_t read_slot(const std::uint8_t* record, Slot slot, ByteOrder 
   const std::uint8_t* p = record + slot.offset;
   const bool big = order == ByteOrder::Big;
   switch (slot.rule) {
-    case SlotRule::Byte: return p[0];
-    case SlotRule::Save16: return codec::load<std::uint16_t>(p, order);
+    case SlotRule::Byte:
+      return p[0];
+    case SlotRule::Save16:
+      return codec::load<std::uint16_t>(p, order);
     case SlotRule::Save24:
       return big ? (std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2])
                  : (std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
-    case SlotRule::Save32: return codec::load<std::uint32_t>(p, order);
-    case SlotRule::Little16: return codec::load<std::uint16_t>(p, ByteOrder::Little);
-    case SlotRule::Little32: return codec::load<std::uint32_t>(p, ByteOrder::Little);
-    case SlotRule::Count9: return big ? 2u * p[0] + (p[1] & 1u) : p[0] + 256u * (p[1] & 1u);
-    case SlotRule::LowByteOfSave16: return big ? p[1] : p[0];
-    case SlotRule::HighByteOfSave16: return big ? p[0] : p[1];
+    case SlotRule::Save32:
+      return codec::load<std::uint32_t>(p, order);
+    case SlotRule::Little16:
+      return codec::load<std::uint16_t>(p, ByteOrder::Little);
+    case SlotRule::Little32:
+      return codec::load<std::uint32_t>(p, ByteOrder::Little);
+    case SlotRule::Count9:
+      return big ? 2u * p[0] + (p[1] & 1u) : p[0] + 256u * (p[1] & 1u);
+    case SlotRule::LowByteOfSave16:
+      return big ? p[1] : p[0];
+    case SlotRule::HighByteOfSave16:
+      return big ? p[0] : p[1];
   }
   return 0;
 }
@@ -63,22 +70,36 @@ inline void write_slot(std::uint8_t* record, Slot slot, ByteOrder order, std::ui
   const bool big = order == ByteOrder::Big;
   const auto byte = [](std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
   switch (slot.rule) {
-    case SlotRule::Byte: p[0] = byte(value); return;
-    case SlotRule::Save16: codec::store<std::uint16_t>(p, static_cast<std::uint16_t>(value), order); return;
+    case SlotRule::Byte:
+      p[0] = byte(value);
+      return;
+    case SlotRule::Save16:
+      codec::store<std::uint16_t>(p, static_cast<std::uint16_t>(value), order);
+      return;
     case SlotRule::Save24:
       p[big ? 2 : 0] = byte(value);
       p[1] = byte(value >> 8);
       p[big ? 0 : 2] = byte(value >> 16);
       return;
-    case SlotRule::Save32: codec::store<std::uint32_t>(p, value, order); return;
-    case SlotRule::Little16: codec::store<std::uint16_t>(p, static_cast<std::uint16_t>(value), ByteOrder::Little); return;
-    case SlotRule::Little32: codec::store<std::uint32_t>(p, value, ByteOrder::Little); return;
+    case SlotRule::Save32:
+      codec::store<std::uint32_t>(p, value, order);
+      return;
+    case SlotRule::Little16:
+      codec::store<std::uint16_t>(p, static_cast<std::uint16_t>(value), ByteOrder::Little);
+      return;
+    case SlotRule::Little32:
+      codec::store<std::uint32_t>(p, value, ByteOrder::Little);
+      return;
     case SlotRule::Count9:
       p[0] = byte(big ? value >> 1 : value);
       p[1] = static_cast<std::uint8_t>(big ? value & 1u : (value >> 8) & 1u);
       return;
-    case SlotRule::LowByteOfSave16: p[big ? 1 : 0] = byte(value); return;
-    case SlotRule::HighByteOfSave16: p[big ? 0 : 1] = byte(value); return;
+    case SlotRule::LowByteOfSave16:
+      p[big ? 1 : 0] = byte(value);
+      return;
+    case SlotRule::HighByteOfSave16:
+      p[big ? 0 : 1] = byte(value);
+      return;
   }
 }
 

@@ -59,8 +59,7 @@ struct TileChain {
   std::vector<ExistingChainRead> existing_chain_reads;
   std::vector<CheckcodeRecord> appended_records;
 };
-ZARV_RECORD(TileChain, map_index, tile_x, tile_y, floor_bits, should_read_chain, existing_chain_reads,
-            appended_records)
+ZARV_RECORD(TileChain, map_index, tile_x, tile_y, floor_bits, should_read_chain, existing_chain_reads, appended_records)
 
 struct TimerActuatorLink {
   std::uint64_t timer_index = 0;
@@ -85,7 +84,7 @@ struct RecordStream {
   std::vector<CloudPostfixEntry> cloud_postfix;
   std::uint64_t phase7_end_bit = 0;  // where the phases end in the old stream and flush byte
 };
-ZARV_RECORD(RecordStream, raw_arrays, tile_chains, champion_inventory, cursor_item, timer_actuator_links,
-            cloud_postfix, phase7_end_bit)
+ZARV_RECORD(RecordStream, raw_arrays, tile_chains, champion_inventory, cursor_item, timer_actuator_links, cloud_postfix,
+            phase7_end_bit)
 
 }  // namespace zarv::saves

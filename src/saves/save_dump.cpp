@@ -1,9 +1,9 @@
 #include "saves/save_dump.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
@@ -61,7 +61,7 @@ std::optional<std::string> save_name_of(const std::array<std::uint8_t, 34>& raw)
 }
 
 FileHeaderJson file_header_json(const dungeon::FileHeader& h) {
-  return {h.random_seed, h.map_data_size, h.n_maps,        h.padding,
+  return {h.random_seed,    h.map_data_size,   h.n_maps,        h.padding,
           h.text_data_size, h.start_party_pos, h.obj_list_size, h.n_records};
 }
 
@@ -80,9 +80,9 @@ dungeon::FileHeader file_header(const FileHeaderJson& j) {
 
 // The document's u16 values of a champion, in the order of kChampionStats.
 constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStatMembers = {
-    &ChampionJson::heroflag, &ChampionJson::cur_hp,      &ChampionJson::max_hp, &ChampionJson::cur_stamina,
-    &ChampionJson::max_stamina, &ChampionJson::cur_mp, &ChampionJson::max_mp, &ChampionJson::food,
-    &ChampionJson::water};
+    &ChampionJson::heroflag,    &ChampionJson::cur_hp,      &ChampionJson::max_hp,
+    &ChampionJson::cur_stamina, &ChampionJson::max_stamina, &ChampionJson::cur_mp,
+    &ChampionJson::max_mp,      &ChampionJson::food,        &ChampionJson::water};
 
 // A section must be whole entries and its count must fit its header field,
 // or the written savegame would not read back as these sections. (The link
@@ -90,7 +90,7 @@ constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStat
 // table in the byte order of the file, which a change of variant may
 // change, and is written as it stands.)
 codec::Result<void, JsonError> check_counted(const codec::ByteBuffer& section, std::string field,
-                                            std::size_t entry_size, std::size_t max_count) {
+                                             std::size_t entry_size, std::size_t max_count) {
   if (section.size() % entry_size != 0) {
     return tl::unexpected(JsonError(NotWholeEntries{std::move(field), section.size(), entry_size}));
   }
@@ -123,7 +123,8 @@ codec::Result<void, JsonError> check_counts(const GameplaySections& gameplay) {
   const SgbJson& sgb = gameplay.savegamebuffer.values;
   const std::size_t heroes = sgb.heros_in_party_raw & 7u;
   if (gameplay.champions.size() != heroes) {
-    return tl::unexpected(JsonError(CountMismatch{"champions", gameplay.champions.size(), "heros_in_party_raw", heroes}));
+    return tl::unexpected(
+        JsonError(CountMismatch{"champions", gameplay.champions.size(), "heros_in_party_raw", heroes}));
   }
   const std::size_t timers = sgb.timer_count_raw & 0x1FFu;
   if (gameplay.timers.size() != timers) {
@@ -300,7 +301,9 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
   // kilobytes. One reservation covers the whole text.
   std::size_t estimate = 64 * 1024;
   if (raw) {
-    const auto add = [&](const Base64Block& block) { estimate += json::base64_encoded_size(block.known_bytes().size()) + 64; };
+    const auto add = [&](const Base64Block& block) {
+      estimate += json::base64_encoded_size(block.known_bytes().size()) + 64;
+    };
     add(raw->obj_link_arrays);
     add(raw->obj_list);
     for (const auto& block : raw->raw_record_arrays) add(block);
@@ -322,9 +325,9 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained
   if (!name_raw) return tl::unexpected(std::move(name_raw.error()));
 
   SaveFile save;
-  for (auto [section, block] : {std::pair{&save.map_table, &raw->map_table},
-                                std::pair{&save.obj_link_arrays, &raw->obj_link_arrays},
-                                std::pair{&save.obj_list, &raw->obj_list}, std::pair{&save.text_data, &raw->text_data}}) {
+  for (auto [section, block] :
+       {std::pair{&save.map_table, &raw->map_table}, std::pair{&save.obj_link_arrays, &raw->obj_link_arrays},
+        std::pair{&save.obj_list, &raw->obj_list}, std::pair{&save.text_data, &raw->text_data}}) {
     auto bytes = owned_bytes(*block);
     if (!bytes) return tl::unexpected(std::move(bytes.error()));
     *section = std::move(*bytes);

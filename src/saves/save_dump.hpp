@@ -129,12 +129,12 @@ struct FileHeaderJson {
   std::uint16_t obj_list_size = 0;
   std::array<std::uint16_t, 16> n_records{};
 };
-ZARV_RECORD(FileHeaderJson, random_seed, map_data_size, n_maps, padding, text_data_size, start_party_pos,
-            obj_list_size, n_records)
+ZARV_RECORD(FileHeaderJson, random_seed, map_data_size, n_maps, padding, text_data_size, start_party_pos, obj_list_size,
+            n_records)
 
 struct ChampionJson {
-  Base64Block name1;  // record bytes 0 to 7
-  Base64Block name2;  // record bytes 8 to 27
+  Base64Block name1;           // record bytes 0 to 7
+  Base64Block name2;           // record bytes 8 to 27
   std::uint16_t heroflag = 0;  // shown only: the record keeps the value in `raw`
   std::uint16_t cur_hp = 0;
   std::uint16_t max_hp = 0;
@@ -151,8 +151,8 @@ struct ChampionJson {
   // of `order`.
   codec::Result<Champion, JsonError> to_wire(ByteOrder order) const;
 };
-ZARV_RECORD(ChampionJson, name1, name2, heroflag, cur_hp, max_hp, cur_stamina, max_stamina, cur_mp, max_mp, food,
-            water, raw)
+ZARV_RECORD(ChampionJson, name1, name2, heroflag, cur_hp, max_hp, cur_stamina, max_stamina, cur_mp, max_mp, food, water,
+            raw)
 
 struct GameplayJson {
   SgbJson savegamebuffer;
@@ -175,7 +175,7 @@ struct RawSectionsJson {
   Base64Block map_table;
   Base64Block text_data;
   Base64Block map_data;
-  std::optional<Base64Block> bitstream;  // always written; required by the import
+  std::optional<Base64Block> bitstream;      // always written; required by the import
   std::optional<std::string> bitstream_pad;  // never written; ignored
   std::uint8_t flush_byte = 0;
 };

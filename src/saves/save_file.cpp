@@ -1,8 +1,8 @@
 #include "saves/save_file.hpp"
 
-#include <limits>
-
 #include <fmt/format.h>
+
+#include <limits>
 
 #include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
@@ -70,8 +70,8 @@ std::size_t save_record_size(std::size_t type) {
 codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   const std::size_t length = bytes.size();
   if (length < kMinSaveSize) {
-    return tl::unexpected(layout_error(
-        fmt::format("vosave too short: need at least {} header bytes, got {}", kMinSaveSize, length), 0));
+    return tl::unexpected(
+        layout_error(fmt::format("vosave too short: need at least {} header bytes, got {}", kMinSaveSize, length), 0));
   }
   SaveFile save;
   save.byte_order = order;
@@ -84,17 +84,18 @@ codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> byt
 
   const std::size_t table_size = dungeon::Map::kSize * save.dungeon_state.n_maps;
   if (length < kMapTableOffset + table_size) {
-    return tl::unexpected(layout_error(fmt::format("vosave truncated in map_table: need {} bytes, got {}", table_size,
-                                                   length - kMapTableOffset),
-                                       kMapTableOffset));
+    return tl::unexpected(layout_error(
+        fmt::format("vosave truncated in map_table: need {} bytes, got {}", table_size, length - kMapTableOffset),
+        kMapTableOffset));
   }
   // The table's extent is checked, so every 16-byte entry reads.
   std::uint64_t columns = 0;
   for (std::size_t i = 0; i < save.dungeon_state.n_maps; ++i) {
-    auto map = dungeon::Map::parse(bytes.subspan(kMapTableOffset + dungeon::Map::kSize * i, dungeon::Map::kSize), order);
+    auto map =
+        dungeon::Map::parse(bytes.subspan(kMapTableOffset + dungeon::Map::kSize * i, dungeon::Map::kSize), order);
     if (!map) {
-      return tl::unexpected(layout_error(fmt::format("map_table entry {} failed to parse: {}", i, map.error().message()),
-                                         dungeon::Map::kSize * i));
+      return tl::unexpected(layout_error(
+          fmt::format("map_table entry {} failed to parse: {}", i, map.error().message()), dungeon::Map::kSize * i));
     }
     columns += map->width();
   }
@@ -136,7 +137,9 @@ codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> byt
   return save;
 }
 
-codec::ByteBuffer SaveFile::to_bytes(ByteOrder order) const { return write_file(*this, order, bitstream.bytes(), flush_byte); }
+codec::ByteBuffer SaveFile::to_bytes(ByteOrder order) const {
+  return write_file(*this, order, bitstream.bytes(), flush_byte);
+}
 
 codec::Result<codec::ByteBuffer, SuppressionError> SaveFile::to_bytes_from_gameplay(
     const GameplaySections& gameplay) const {

@@ -5,7 +5,7 @@
 namespace zarv::saves {
 
 codec::Result<SaveGameBuffer, SuppressionError> SaveGameBuffer::from_decoded_bytes(std::span<const std::uint8_t> bytes,
-                                                                                  ByteOrder order) {
+                                                                                   ByteOrder order) {
   if (bytes.size() != kSgbSize) return tl::unexpected(SuppressionError(SizeMismatch{kSgbSize, bytes.size()}));
   return SaveGameBuffer{read_slots<SgbJson>(bytes.data(), order, kSgbSlots), order};
 }

@@ -117,7 +117,7 @@ struct SaveGameBuffer {
 
   // From the 60 decoded bytes; another length is SizeMismatch (expected 60).
   static codec::Result<SaveGameBuffer, SuppressionError> from_decoded_bytes(std::span<const std::uint8_t> bytes,
-                                                                           ByteOrder order);
+                                                                            ByteOrder order);
   // The 60 stored bytes in the buffer's own order; fields wider than their
   // slot keep only the slot's bits.
   std::array<std::uint8_t, kSgbSize> as_bytes() const;

@@ -1,9 +1,9 @@
 #include "saves/suppression.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <bit>
-
-#include <fmt/format.h>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/result.hpp"
@@ -89,8 +89,8 @@ codec::Result<std::vector<std::uint8_t>, SuppressionError> SuppressionDecoder::d
 }
 
 codec::Result<void, SuppressionError> SuppressionDecoder::decode_into(std::span<const std::uint8_t> mask,
-                                                                     std::size_t record_len, std::size_t count,
-                                                                     std::span<std::uint8_t> out) {
+                                                                      std::size_t record_len, std::size_t count,
+                                                                      std::span<std::uint8_t> out) {
   if (mask.size() < record_len) return tl::unexpected(SuppressionError(MaskTooShort{record_len, mask.size()}));
   const std::size_t total_bits = 8 * data_.size();
   const std::uint8_t* const data = data_.data();
@@ -124,8 +124,8 @@ codec::Result<void, SuppressionError> SuppressionDecoder::decode_into(std::span<
 }
 
 codec::Result<void, SuppressionError> SuppressionEncoder::encode_record(std::span<const std::uint8_t> data,
-                                                                       std::span<const std::uint8_t> mask,
-                                                                       std::size_t record_len, std::size_t count) {
+                                                                        std::span<const std::uint8_t> mask,
+                                                                        std::size_t record_len, std::size_t count) {
   if (record_len != 0 && count > data.size() / record_len) {
     return tl::unexpected(SuppressionError(SourceTooShort{record_len * count, data.size()}));
   }
@@ -153,7 +153,7 @@ void SuppressionEncoder::write_bits(std::uint32_t value, unsigned n) {
 }
 
 codec::Result<void, SuppressionError> SuppressionEncoder::splice_remaining_from(std::span<const std::uint8_t> source,
-                                                                               std::size_t bit_offset) {
+                                                                                std::size_t bit_offset) {
   const std::size_t total = 8 * source.size();
   if (total < bit_offset) return tl::unexpected(SuppressionError(SourceTooShort{bit_offset, total}));
   std::size_t j = bit_offset >> 3;

@@ -55,10 +55,10 @@ class SuppressionDecoder {
   // count bytes. Fails with MaskTooShort (checked first, also for count 0)
   // or UnexpectedEnd; nothing partial is returned.
   codec::Result<std::vector<std::uint8_t>, SuppressionError> decode_record(std::span<const std::uint8_t> mask,
-                                                                          std::size_t record_len, std::size_t count);
+                                                                           std::size_t record_len, std::size_t count);
   // The same into `out`, which must hold record_len x count bytes.
   codec::Result<void, SuppressionError> decode_into(std::span<const std::uint8_t> mask, std::size_t record_len,
-                                                   std::size_t count, std::span<std::uint8_t> out);
+                                                    std::size_t count, std::span<std::uint8_t> out);
 
   // Bits read so far, counted from the start of the stream.
   std::size_t bit_position() const { return bit_; }
@@ -80,15 +80,15 @@ class SuppressionEncoder {
   // the start of `data`; bits outside the mask are dropped. Fails with
   // SourceTooShort (data shorter than record_len x count) or MaskTooShort.
   codec::Result<void, SuppressionError> encode_record(std::span<const std::uint8_t> data,
-                                                     std::span<const std::uint8_t> mask, std::size_t record_len,
-                                                     std::size_t count);
+                                                      std::span<const std::uint8_t> mask, std::size_t record_len,
+                                                      std::size_t count);
   // Appends the low `n` bits (n <= 8) of `value`, most significant first.
   void write_bits(std::uint32_t value, unsigned n);
   // Appends every bit of `source` from bit `bit_offset` on. Fails with
   // SourceTooShort (need bit_offset, got 8 x size, both in bits) when the
   // offset lies past the end.
   codec::Result<void, SuppressionError> splice_remaining_from(std::span<const std::uint8_t> source,
-                                                             std::size_t bit_offset);
+                                                              std::size_t bit_offset);
   // Pads a partial last byte with zero bits and hands over the stream.
   codec::ByteBuffer finish() &&;
 

@@ -23,8 +23,7 @@ struct TimerJson {
   std::uint8_t dummy_a_lo = 0;
   std::uint8_t dummy_a_hi = 0;
 };
-ZARV_RECORD(TimerJson, w_00, dummy2, b_03, ttype, actor, val_a_lo, val_a_hi, val_b_lo, val_b_hi, dummy_a_lo,
-            dummy_a_hi)
+ZARV_RECORD(TimerJson, w_00, dummy2, b_03, ttype, actor, val_a_lo, val_a_hi, val_b_lo, val_b_hi, dummy_a_lo, dummy_a_hi)
 
 inline constexpr std::array<Slot, 11> kTimerSlots = {{
     {0, SlotRule::Save16},

@@ -1,8 +1,8 @@
+#include "codec/byte_buffer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "codec/byte_buffer.hpp"
 
 namespace zarv::codec {
 namespace {

@@ -1,9 +1,10 @@
+#include "codec/byte_cursor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "codec/byte_cursor.hpp"
 #include "codec/record.hpp"
 
 namespace zarv::codec {
@@ -36,8 +37,8 @@ TEST(ByteCursor, RangedReadsFailAtTheEdgeWithoutWrapping) {
     bool fits;
   };
   const Case cases[] = {
-      {0, 10, true}, {10, 0, true}, {6, 4, true}, {7, 4, false}, {11, 0, false}, {2, SIZE_MAX, false},
-      {SIZE_MAX, 2, false},
+      {0, 10, true},  {10, 0, true},        {6, 4, true},         {7, 4, false},
+      {11, 0, false}, {2, SIZE_MAX, false}, {SIZE_MAX, 2, false},
   };
   for (const auto& c : cases) {
     auto view = cursor.range(c.offset, c.size);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "codec/record_error.hpp"
+
+#include <gtest/gtest.h>
 
 namespace zarv::codec {
 namespace {
@@ -36,8 +36,8 @@ TEST(RecordErrorText, RootCausesWithoutFrames) {
       {RecordError::assertion("bad section size", 0x2a), "bad section size at 0x2a"},
       {RecordError::bad_magic(0, "4660"), "bad magic at 0x0: 4660"},
       {RecordError::no_variants(0x10), "no variants matched at 0x10"},
-      {RecordError::no_variants(0x10, {{"Short", RecordError::end_of_input()},
-                                       {"Long", RecordError::assertion("too long", 0x12)}}),
+      {RecordError::no_variants(
+           0x10, {{"Short", RecordError::end_of_input()}, {"Long", RecordError::assertion("too long", 0x12)}}),
        "no variants matched at 0x10:\n  Short: failed to fill whole buffer\n  Long: too long at 0x12"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text);
@@ -55,18 +55,18 @@ TEST(RecordErrorText, FramesAreNumberedFromTheInnermost) {
                .in_field("cls1", "GraphicFileEntry", SourceLocation{"src/graphics/ent1.hpp", 30})
                .in_field("entries", "Ent1Raw", SourceLocation{"src/graphics/ent1.hpp", 40})
                .with_frame("reading the index");
-  EXPECT_EQ(e.message(), kTop + " 0: " + B + B + "Error: failed to fill whole buffer" + U + "\n" + "           " + B +
-                             "While parsing field 'cls1' in GraphicFileEntry" + U + U + "\n" +
-                             "     at src/graphics/ent1.hpp:30\n" + " 1: " + B +
-                             "While parsing field 'entries' in Ent1Raw" + U + "\n" +
-                             "     at src/graphics/ent1.hpp:40\n" + " 2: " + B + "reading the index" + U + "\n" +
-                             bottom());
+  EXPECT_EQ(e.message(),
+            kTop + " 0: " + B + B + "Error: failed to fill whole buffer" + U + "\n" + "           " + B +
+                "While parsing field 'cls1' in GraphicFileEntry" + U + U + "\n" + "     at src/graphics/ent1.hpp:30\n" +
+                " 1: " + B + "While parsing field 'entries' in Ent1Raw" + U + "\n" +
+                "     at src/graphics/ent1.hpp:40\n" + " 2: " + B + "reading the index" + U + "\n" + bottom());
 }
 
 TEST(RecordErrorText, ListedAlternativesUseTheDottedPad) {
   auto e = RecordError::no_variants(4, {{"A", RecordError::end_of_input()}}).with_frame("While parsing field 'x' in R");
-  EXPECT_EQ(e.message(), kTop + " 0: " + B + B + "Error: no variants matched at 0x4:\n  A: failed to fill whole buffer" +
-                             U + "\n" + "    ..." + B + "While parsing field 'x' in R" + U + U + "\n" + bottom());
+  EXPECT_EQ(e.message(), kTop + " 0: " + B + B +
+                             "Error: no variants matched at 0x4:\n  A: failed to fill whole buffer" + U + "\n" +
+                             "    ..." + B + "While parsing field 'x' in R" + U + U + "\n" + bottom());
 }
 
 }  // namespace

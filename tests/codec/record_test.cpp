@@ -1,10 +1,11 @@
+#include "codec/record.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "codec/record.hpp"
 #include "codec/words.hpp"
 
 namespace zarv::codec {

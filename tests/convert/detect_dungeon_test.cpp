@@ -1,8 +1,8 @@
+#include "convert/detect_dungeon.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "convert/detect_dungeon.hpp"
 
 namespace zarv::convert {
 namespace {

@@ -1,8 +1,8 @@
+#include "convert/detect_save.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "convert/detect_save.hpp"
 
 namespace zarv::convert {
 namespace {

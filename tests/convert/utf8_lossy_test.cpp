@@ -1,8 +1,8 @@
+#include "convert/utf8_lossy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "convert/utf8_lossy.hpp"
 
 namespace zarv::convert {
 namespace {
@@ -16,7 +16,9 @@ TEST(Utf8Lossy, EachInvalidSequenceBecomesOneReplacement) {
       // Mac Roman text: 0x8E is a lone continuation byte.
       {"Caf\x8E", "Caf" + r},
       // A cut sequence is one replacement, and the byte that cut it is kept.
-      {"\xE2\x82" "A", r + "A"},
+      {"\xE2\x82"
+       "A",
+       r + "A"},
       {"\xF0\x9F\x98", r},
       // Overlong forms, surrogates and code points past U+10FFFF: the lead
       // byte cannot start them, so every byte is replaced on its own.
@@ -24,7 +26,9 @@ TEST(Utf8Lossy, EachInvalidSequenceBecomesOneReplacement) {
       {"\xE0\x80\x80", r + r + r},
       {"\xED\xA0\x80", r + r + r},
       {"\xF4\x90\x80\x80", r + r + r + r},
-      {"\xFF" "a\xFE", r + "a" + r},
+      {"\xFF"
+       "a\xFE",
+       r + "a" + r},
   };
   std::string out = "left over from before";
   for (const auto& [input, expected] : cases) {

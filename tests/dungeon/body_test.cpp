@@ -1,8 +1,8 @@
+#include "dungeon/body.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "dungeon/body.hpp"
 
 namespace zarv::dungeon {
 namespace {
@@ -35,9 +35,9 @@ TEST(MapBody, NeededSizeAndShortSlices) {
     slice.pop_back();
     auto short_body = MapBody::parse(slice, c.map, 3);
     ASSERT_FALSE(short_body);
-    EXPECT_EQ(short_body.error().message(),
-              "map 3: body needs " + std::to_string(c.needed) + " bytes at map_offset=7 but only " +
-                  std::to_string(c.needed - 1) + " remain in the tile-data block");
+    EXPECT_EQ(short_body.error().message(), "map 3: body needs " + std::to_string(c.needed) +
+                                                " bytes at map_offset=7 but only " + std::to_string(c.needed - 1) +
+                                                " remain in the tile-data block");
   }
 }
 

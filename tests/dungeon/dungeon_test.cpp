@@ -1,8 +1,9 @@
+#include "dungeon/dungeon.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "dungeon/dungeon.hpp"
 #include "samples/dungeon_samples.hpp"
 
 namespace zarv::dungeon {

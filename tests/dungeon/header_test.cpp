@@ -1,8 +1,9 @@
+#include "dungeon/header.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "dungeon/header.hpp"
 #include "json/record_json.hpp"
 
 namespace zarv::dungeon {
@@ -49,9 +50,14 @@ TEST(FileHeader, Plausibility) {
     bool plausible;
   };
   const Case cases[] = {
-      {0, {}, false},          {1, {}, true},           {128, {}, true},
-      {129, {}, false},        {255, {}, false},        {1, {5000, 5000}, true},
-      {1, {5000, 5000, 1}, false}, {1, {65535, 65535}, false},
+      {0, {}, false},
+      {1, {}, true},
+      {128, {}, true},
+      {129, {}, false},
+      {255, {}, false},
+      {1, {5000, 5000}, true},
+      {1, {5000, 5000, 1}, false},
+      {1, {65535, 65535}, false},
   };
   for (const auto& c : cases) {
     FileHeader h;
@@ -111,9 +117,8 @@ TEST(HeaderJson, KeysInDeclarationOrderAndReadBack) {
 }
 
 TEST(HeaderJson, ReadingChecksWidthsAndRequiredKeys) {
-  const std::string full =
-      R"({"map_offset":0,"flags_word":0,"unused_4":0,"unused_5":0,"shift_x":0,"shift_y":0,)"
-      R"("map_size_word":0,"num_graphs_word":0,"w12":0,"w14":0})";
+  const std::string full = R"({"map_offset":0,"flags_word":0,"unused_4":0,"unused_5":0,"shift_x":0,"shift_y":0,)"
+                           R"("map_size_word":0,"num_graphs_word":0,"w12":0,"w14":0})";
   EXPECT_TRUE(json::from_json<Map>(full));
   auto too_wide = json::from_json<Map>(R"({"unused_4":256})");
   ASSERT_FALSE(too_wide);

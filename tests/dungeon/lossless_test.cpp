@@ -1,10 +1,11 @@
+#include "dungeon/json/lossless.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dungeon/dungeon.hpp"
-#include "dungeon/json/lossless.hpp"
 #include "dungeon/json/lossless_writer.hpp"
 #include "json/record_json.hpp"
 #include "samples/dungeon_samples.hpp"
@@ -36,8 +37,7 @@ TEST(LosslessJson, EveryGeneratedDungeonComesBackByteForByte) {
   for (std::uint64_t seed = 1; seed <= 60; ++seed) {
     for (Order order : {Order::Little, Order::Big}) {
       const unsigned n_maps = 1 + static_cast<unsigned>(seed % 9);
-      const auto file =
-          samples::build_dungeon(samples::random_dungeon(seed, order, n_maps, seed % 2 ? 32 : 6, 400));
+      const auto file = samples::build_dungeon(samples::random_dungeon(seed, order, n_maps, seed % 2 ? 32 : 6, 400));
       EXPECT_EQ(through_json(file, to_order(order)), codec::ByteBuffer(file)) << "seed " << seed;
     }
   }
@@ -48,7 +48,8 @@ TEST(LosslessJson, ExportWritesTheTextOfTheEditableDocument) {
   // written straight into the output at least once.
   for (std::uint64_t seed = 1; seed <= 30; ++seed) {
     for (Order order : {Order::Little, Order::Big}) {
-      const auto file = samples::build_dungeon(samples::random_dungeon(seed, order, static_cast<unsigned>(1 + seed % 5), 12, 200));
+      const auto file =
+          samples::build_dungeon(samples::random_dungeon(seed, order, static_cast<unsigned>(1 + seed % 5), 12, 200));
       auto d = Dungeon::parse(file, to_order(order));
       ASSERT_TRUE(d) << d.error().message();
       auto expected = DungeonDump::from_dungeon(*d).to_pretty_json();
@@ -62,9 +63,11 @@ TEST(LosslessJson, DocumentStartsWithTagVersionAndOrder) {
   auto text = dump_of(samples::build_dungeon(samples::showcase_dungeon(Order::Big)), ByteOrder::Big).to_pretty_json();
   ASSERT_TRUE(text);
   const std::string s(text->text());
-  EXPECT_EQ(s.rfind("{\n  \"format\": \"zarv-dungeon\",\n  \"schema_version\": 1,\n  \"byte_order\": \"Big\",\n  \"header\": {\n",
-                    0),
-            0u);
+  EXPECT_EQ(
+      s.rfind(
+          "{\n  \"format\": \"zarv-dungeon\",\n  \"schema_version\": 1,\n  \"byte_order\": \"Big\",\n  \"header\": {\n",
+          0),
+      0u);
   EXPECT_NE(s.find("\"tile_block_seed\": \""), std::string::npos);
   EXPECT_EQ(s.back(), '}');
 }

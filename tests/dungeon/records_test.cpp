@@ -1,10 +1,9 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "dungeon/object_tables.hpp"
 #include "dungeon/oid.hpp"
@@ -28,10 +27,10 @@ TEST(Records, CreatureInBothOrders) {
                                            0x06, 0x00, 0x07, 0x00, 0x08, 0x00, 0x09, 0x00};
   auto little = codec::read_record<Creature>(bytes, ByteOrder::Little);
   ASSERT_TRUE(little);
-  EXPECT_EQ(std::vector<unsigned>({little->next_oid, little->next_possession_oid, little->creature_type,
-                                   little->internal_id, little->hp, little->anim_seq, little->anim_frame,
-                                   little->trigger_loc, little->dir_flags}),
-            std::vector<unsigned>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(
+      std::vector<unsigned>({little->next_oid, little->next_possession_oid, little->creature_type, little->internal_id,
+                             little->hp, little->anim_seq, little->anim_frame, little->trigger_loc, little->dir_flags}),
+      std::vector<unsigned>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
   auto big = codec::read_record<Creature>(bytes, ByteOrder::Big);
   ASSERT_TRUE(big);
   EXPECT_EQ(std::vector<unsigned>({big->next_oid, big->next_possession_oid, big->creature_type, big->internal_id,
@@ -91,8 +90,8 @@ TEST(ObjectTables, ShortBlockNamesTheRecordField) {
 }
 
 TEST(ObjectTables, KindsSharingALayoutKeepTheirOwnNames) {
-  const std::pair<unsigned, std::string_view> cases[] = {{2, "Text"}, {5, "Weapon"}, {6, "Clothes"},
-                                                         {10, "Misc"}, {15, "Cloud"}};
+  const std::pair<unsigned, std::string_view> cases[] = {
+      {2, "Text"}, {5, "Weapon"}, {6, "Clothes"}, {10, "Misc"}, {15, "Cloud"}};
   for (const auto& [type, name] : cases) {
     std::array<std::uint16_t, 16> counts{};
     counts[type] = 1;

@@ -1,10 +1,11 @@
+#include "dungeon/json/voproject.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dungeon/json/voproject.hpp"
 #include "samples/dungeon_samples.hpp"
 
 namespace zarv::dungeon {
@@ -59,10 +60,10 @@ SampleDungeon small_dungeon(Order order) {
   d.random_seed = 0x2A17;
   d.start_party_pos = 0xF821;  // (1, 1) facing 2; bits 12 to 15 are not part of it
   d.records = {
-      {3, {kEnd, 0x0105, 0x3104, 0x0890}},                   // actuator 0
-      {7, {0xFFFF, 0x0011}},                                  // scroll 0
-      {9, {oid(15, 0, 2), oid(7, 0), 0x0005, 0x0043}},        // chest 0
-      {15, {kEnd, 0x1234}},                                   // cloud 0
+      {3, {kEnd, 0x0105, 0x3104, 0x0890}},              // actuator 0
+      {7, {0xFFFF, 0x0011}},                            // scroll 0
+      {9, {oid(15, 0, 2), oid(7, 0), 0x0005, 0x0043}},  // chest 0
+      {15, {kEnd, 0x1234}},                             // cloud 0
   };
   SampleMap m0;
   m0.map_size_word = 0x0845;  // 2 x 2, level 5
@@ -198,7 +199,7 @@ TEST(VoprojectDocument, SmallDungeonInFullInEitherByteOrder) {
 
 TEST(VoprojectDocument, DungeonWithoutObjects) {
   SampleDungeon d = one_square(0x20, 0, {{5, {kEnd, 0x0001}}});  // a weapon that no square holds
-  d.maps[0].map_size_word = 0x0840;                               // 2 x 2
+  d.maps[0].map_size_word = 0x0840;                              // 2 x 2
   d.maps[0].tiles = {0x20, 0xE5, 0x0F, 0x20};
   auto parsed = parse(d);
   auto document = build(parsed->dungeon);
@@ -227,15 +228,23 @@ TEST(VoprojectDocument, EachObjectKindDecodesItsBitRanges) {
       {"door pattern", 0x90, {0, {kEnd, 0x1A5B}}, 3, DoorJson{true, false, false, true, false, 7, -1, false}},
       {"door complement", 0x90, {0, {kEnd, 0xE5A4}}, 2, DoorJson{false, true, true, false, true, 12, 42, false}},
       {"teleporter pattern", 0xB0, {1, {kEnd, 0x96A7, 0x3AC5}}, 1, TeleporterJson{7, 21, 58, 1, true, 0, true}},
-      {"teleporter complement", 0xB0, {1, {kEnd, 0x6958, 0xC53A}}, 0,
-       TeleporterJson{24, 10, 197, 2, false, 3, false}},
+      {"teleporter complement", 0xB0, {1, {kEnd, 0x6958, 0xC53A}}, 0, TeleporterJson{24, 10, 197, 2, false, 3, false}},
       {"text pattern", 0x10, {2, {kEnd, 0x96A7}}, 3, TextJson{true, 3, 4820}},
       {"text complement", 0x10, {2, {kEnd, 0x6958}}, 3, TextJson{false, 0, 3371}},
-      {"actuator on a floor", 0x30, {3, {kEnd, 0xB3D5, 0x96A7, 0x5AB6}}, 1,
+      {"actuator on a floor",
+       0x30,
+       {3, {kEnd, 0xB3D5, 0x96A7, 0x5AB6}},
+       1,
        ActuatorJson{85, 359, false, true, 0, true, false, 13, 9, -1, 3, 10, 11}},
-      {"actuator on a wall", 0x10, {3, {kEnd, 0x4C2A, 0x6958, 0xA549}}, 2,
+      {"actuator on a wall",
+       0x10,
+       {3, {kEnd, 0x4C2A, 0x6958, 0xA549}},
+       2,
        ActuatorJson{42, 152, false, false, 3, false, true, 2, -1, 6, 0, 21, 20}},
-      {"creature", 0x30, {4, {kEnd, kEnd, 0x5A, 0xA5, 0x1234, 0x2345, 0x3456, 0x4567, 0x5678}}, 3,
+      {"creature",
+       0x30,
+       {4, {kEnd, kEnd, 0x5A, 0xA5, 0x1234, 0x2345, 0x3456, 0x4567, 0x5678}},
+       3,
        CreatureJson{0x5A, 0xA5, 0x1234, 0x2345, 0x3456, 0x4567}},
       {"weapon pattern", 0x30, {5, {kEnd, 0x96A7}}, 0, ItemJson{"weapon", 39, true, 5}},
       {"weapon complement", 0x30, {5, {kEnd, 0x6958}}, 0, ItemJson{"weapon", 88, false, 10}},
@@ -279,8 +288,8 @@ TEST(VoprojectWalk, ListsHeldObjectsBeforeTheRestOfTheChain) {
     std::int32_t child;
   };
   const Expected expected[] = {
-      {"actuator", 2, 1, -1}, {"text", 1, -1, -1},     {"creature", 0, 5, 3},   {"weapon", 0, 4, -1},
-      {"potion", 0, -1, -1},  {"weapon", 2, -1, -1},   {"door", 0, -1, -1},     {"container", 1, -1, 8},
+      {"actuator", 2, 1, -1}, {"text", 1, -1, -1},     {"creature", 0, 5, 3},     {"weapon", 0, 4, -1},
+      {"potion", 0, -1, -1},  {"weapon", 2, -1, -1},   {"door", 0, -1, -1},       {"container", 1, -1, 8},
       {"scroll", 0, 9, -1},   {"miscItem", 0, -1, -1}, {"teleporter", 0, -1, -1}, {"missile", 2, 13, 12},
       {"cloth", 0, -1, -1},   {"cloud", 3, -1, -1},
   };
@@ -394,8 +403,8 @@ TEST(VoprojectErrors, ExactMessages) {
   const Case cases[] = {
       {"chain loops on itself", one_square(0x30, oid(10, 0), {{10, {oid(10, 0, 1), 0}}}),
        "cycle detected in OID chain at oid 0x6800"},
-      {"held object leads back to its holder", one_square(0x30, oid(9, 0), {{9, {kEnd, oid(7, 0), 0, 0}},
-                                                                            {7, {oid(9, 0), 0}}}),
+      {"held object leads back to its holder",
+       one_square(0x30, oid(9, 0), {{9, {kEnd, oid(7, 0), 0, 0}}, {7, {oid(9, 0), 0}}}),
        "cycle detected in OID chain at oid 0x2400"},
       {"two chains share an object", shared, "cycle detected in OID chain at oid 0x1401"},
       {"type without records", past_type_12, "oid 0x3000 (category 12, index 0) past n_records[12] = 0"},

@@ -23,11 +23,12 @@ uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} <
 // A little-endian format-5 archive: item 1 an image payload, item 2 a
 // 16-colour palette; index entries (1, 1, 1, 0) -> 1 and (1, 0, 9, 0) -> 2.
 Bytes one_image_archive(const Bytes& payload) {
-  Bytes index = {0x80, 0x01, 0x00, 0x02, 0x00, 0x00,  //
-                 1, 1, 1, 0, 0, 0, 0x00, 0x01,        //
-                 1, 0, 9, 0, 0, 0, 0x00, 0x02};
-  Bytes out = {0x05, 0x80, 0x03, 0x00, static_cast<uint8_t>(index.size()), 0, 0, 0,
-               static_cast<uint8_t>(payload.size()), 0, 64, 0};
+  Bytes index = {0x80, 0x01, 0x00, 0x02, 0x00, 0x00,              //
+                 1,    1,    1,    0,    0,    0,    0x00, 0x01,  //
+                 1,    0,    9,    0,    0,    0,    0x00, 0x02};
+  Bytes out = {
+      0x05, 0x80, 0x03, 0x00, static_cast<uint8_t>(index.size()), 0, 0, 0, static_cast<uint8_t>(payload.size()),
+      0,    64,   0};
   for (uint8_t b : index) out.push_back(b);
   for (uint8_t b : payload) out.push_back(b);
   out.resize(out.size() + 64, 0x40);
@@ -35,8 +36,8 @@ Bytes one_image_archive(const Bytes& payload) {
 }
 
 std::string text_of(ZarvBuffer b) {
-  std::string text = b.error != nullptr ? std::string("error: ") + b.error
-                                        : std::string(reinterpret_cast<const char*>(b.data), b.len);
+  std::string text =
+      b.error != nullptr ? std::string("error: ") + b.error : std::string(reinterpret_cast<const char*>(b.data), b.len);
   zarv_buffer_free(b);
   return text;
 }
@@ -64,16 +65,15 @@ TEST(GraphicsApi, ListsEveryImageRecordWithItsSizeFormAndUnderlay) {
             "[\n  {\n    \"cls1\": 1,\n    \"cls2\": 1,\n    \"cls4\": 0,\n    \"item\": 1,\n"
             "    \"width\": null,\n    \"height\": null,\n    \"payload\": \"truncated\",\n"
             "    \"underlay\": null\n  }\n]");
-  EXPECT_EQ(text_of(zarv_graphics_list_json(nullptr, 5)),
-            "error: input ended before 4 bytes were available (got 0)");
+  EXPECT_EQ(text_of(zarv_graphics_list_json(nullptr, 5)), "error: input ended before 4 bytes were available (got 0)");
 }
 
 TEST(GraphicsApi, DecodesAnImageToAnRgbPng) {
   for (const char* name : {"graphics-v4-le.dat", "graphics-v5-be.dat"}) {
     const auto& sample = sample_named(name);
     const auto& image = sample.images.front();
-    ZarvBuffer b = zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2,
-                                            image.cls4);
+    ZarvBuffer b =
+        zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2, image.cls4);
     ASSERT_EQ(b.error, nullptr) << b.error;
     ASSERT_GE(b.len, 33u);
     const Bytes signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -94,9 +94,8 @@ TEST(GraphicsApi, OnlyTheLowEightBitsOfAClassNumberCount) {
   ASSERT_EQ(image.cls1, 1);
   ZarvBuffer direct = zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), 1, image.cls2, image.cls4);
   const int wide = 0x101;
-  ZarvBuffer wrapped =
-      zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), static_cast<uint8_t>(wide), image.cls2,
-                               image.cls4);
+  ZarvBuffer wrapped = zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), static_cast<uint8_t>(wide),
+                                                image.cls2, image.cls4);
   ASSERT_EQ(direct.error, nullptr);
   ASSERT_EQ(wrapped.error, nullptr);
   EXPECT_EQ(Bytes(direct.data, direct.data + direct.len), Bytes(wrapped.data, wrapped.data + wrapped.len));

@@ -33,8 +33,8 @@ TEST(MusicApi, HmpToSmf) {
   ZarvBuffer b = zarv_music_hmp_to_smf(hmp.data(), hmp.size());
   ASSERT_EQ(b.error, nullptr) << b.error;
   const std::vector<uint8_t> expected = {
-      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 60,                      //
-      'M', 'T', 'r', 'k', 0, 0, 0, 19, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
+      'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    1,    0,    60,          //
+      'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
       0x00, 0x92, 0x40, 0x50, 0x1E, 0x92, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.len), expected);
   zarv_buffer_free(b);
@@ -57,7 +57,7 @@ TEST(MusicApi, RenderModWav) {
   ASSERT_GT(b.len, 44u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data), 4), "RIFF");
   EXPECT_EQ(u32le_at(b, 4), b.len - 8);
-  EXPECT_EQ(u32le_at(b, 24), 44100u);  // sample rate
+  EXPECT_EQ(u32le_at(b, 24), 44100u);      // sample rate
   EXPECT_EQ(u32le_at(b, 28), 44100u * 4);  // byte rate: 16-bit stereo
   EXPECT_EQ(u32le_at(b, 40), b.len - 44);
   zarv_buffer_free(b);
@@ -65,7 +65,8 @@ TEST(MusicApi, RenderModWav) {
   const std::pair<std::vector<uint8_t>, const char*> failures[] = {
       {{}, "input ended before 8 bytes were available (got 0)"},
       {{'M', 'T', 'h', 'd', 0, 0, 0, 6}, "unexpected music format for this operation: Smf"},
-      {{'P', '4', '1', 'A', 0, 200, 0, 0}, "Player 4.1A structure invalid: pattern-list length 200 exceeds the format limit 127"},
+      {{'P', '4', '1', 'A', 0, 200, 0, 0},
+       "Player 4.1A structure invalid: pattern-list length 200 exceeds the format limit 127"},
   };
   for (const auto& [bytes, message] : failures) {
     b = zarv_music_render_mod_wav(bytes.data(), bytes.size());

@@ -14,15 +14,13 @@ using Raw = std::vector<std::uint8_t>;
 
 // Frees the buffer and returns its text, or "error: ..." for a failure.
 std::string take(ZarvBuffer b) {
-  std::string out = b.error != nullptr ? "error: " + std::string(b.error)
-                                       : std::string(reinterpret_cast<const char*>(b.data), b.len);
+  std::string out =
+      b.error != nullptr ? "error: " + std::string(b.error) : std::string(reinterpret_cast<const char*>(b.data), b.len);
   zarv_buffer_free(b);
   return out;
 }
 
-Raw sample_module() {
-  return zarv::samples::ovn_sample_module(zarv::samples::ovn_sample_code(800), Raw(64, 0x21));
-}
+Raw sample_module() { return zarv::samples::ovn_sample_module(zarv::samples::ovn_sample_code(800), Raw(64, 0x21)); }
 
 TEST(OvnInfoJson, SummarisesSizesAndChecksumVerdict) {
   Raw module = sample_module();
@@ -30,8 +28,7 @@ TEST(OvnInfoJson, SummarisesSizesAndChecksumVerdict) {
             "{\n  \"n_hunks\": 3,\n  \"bss_and_jump_mem_size\": 74560,\n  \"code_mem_size\": 1600,\n"
             "  \"data_file_size\": 16384,\n  \"checksums_ok\": true\n}");
   module[6] ^= 1;  // unknown_bytes: the header checksum no longer holds
-  EXPECT_NE(take(zarv_ovn_info_json(module.data(), module.size())).find("\"checksums_ok\": false"),
-            std::string::npos);
+  EXPECT_NE(take(zarv_ovn_info_json(module.data(), module.size())).find("\"checksums_ok\": false"), std::string::npos);
 }
 
 TEST(OvnInfoJson, Errors) {

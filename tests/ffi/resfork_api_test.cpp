@@ -70,9 +70,9 @@ TEST(ResforkApi, ExtractsByTypeCharactersAndId) {
   EXPECT_EQ(extract(0x20646E73, 128), "error: resource not found for the requested (type, id)");
   EXPECT_EQ(extract(0x736E6420, 129), "error: resource not found for the requested (type, id)");
   const ByteVec cut(adf.begin(), adf.end() - 1);
-  EXPECT_EQ(outcome([&] { return zarv_resfork_extract(cut.data(), cut.size(), 0x736E6420, 128); }),
-            "error: offset 0x52 (apple_double_resource_fork) is outside the " + std::to_string(cut.size()) +
-                "-byte input");
+  EXPECT_EQ(
+      outcome([&] { return zarv_resfork_extract(cut.data(), cut.size(), 0x736E6420, 128); }),
+      "error: offset 0x52 (apple_double_resource_fork) is outside the " + std::to_string(cut.size()) + "-byte input");
 }
 
 TEST(ResforkApi, SndToWav) {

@@ -1,3 +1,5 @@
+#include "ffi/result_buffer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -6,7 +8,6 @@
 
 #include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
-#include "ffi/result_buffer.hpp"
 
 namespace zarv::ffi {
 namespace {

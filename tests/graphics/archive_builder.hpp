@@ -105,8 +105,8 @@ inline ByteVector concat(ByteVector a, const ByteVector& b) {
 inline ByteVector ramp_palette(std::size_t entries) {
   ByteVector out;
   for (std::size_t k = 0; k < entries; ++k) {
-    out.insert(out.end(), {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k),
-                           static_cast<std::uint8_t>(2 * k), static_cast<std::uint8_t>(3 * k)});
+    out.insert(out.end(), {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(2 * k),
+                           static_cast<std::uint8_t>(3 * k)});
   }
   return out;
 }

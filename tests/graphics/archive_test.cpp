@@ -1,9 +1,10 @@
+#include "graphics/archive.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
-#include "graphics/archive.hpp"
 #include "graphics/archive_builder.hpp"
 
 namespace zarv::graphics {
@@ -34,12 +35,16 @@ TEST(ArchiveParse, HeaderErrors) {
   const Case cases[] = {
       {"three bytes", {0x05, 0x80, 0x01}, "input ended before 4 bytes were available (got 3)"},
       {"no top bit", {0x12, 0x34, 0x01, 0x00}, "unrecognized graphics.dat signature: 0x3412"},
-      {"both top bits: little-endian", {0x85, 0x85, 0x01, 0x00},
+      {"both top bits: little-endian",
+       {0x85, 0x85, 0x01, 0x00},
        "unsupported graphics.dat version: 1413 (only formats 4 and 5 are currently supported)"},
-      {"version 6", {0x06, 0x80, 0x01, 0x00},
+      {"version 6",
+       {0x06, 0x80, 0x01, 0x00},
        "unsupported graphics.dat version: 6 (only formats 4 and 5 are currently supported)"},
       {"no items", {0x05, 0x80, 0x00, 0x00, 0, 0}, "entry sizes cumulative 8 != file size 6"},
-      {"no room for item 0's size", {0x05, 0x80, 0x01, 0x00, 0, 0}, "input ended before 8 bytes were available (got 6)"},
+      {"no room for item 0's size",
+       {0x05, 0x80, 0x01, 0x00, 0, 0},
+       "input ended before 8 bytes were available (got 6)"},
       {"size table cut", {0x05, 0x80, 0x03, 0x00, 0, 0, 0, 0, 1}, "input ended before 12 bytes were available (got 9)"},
       // n = 2: a 10-byte header, item 0 declared 10 bytes, 9 left.
       {"index longer than the file",
@@ -48,7 +53,8 @@ TEST(ArchiveParse, HeaderErrors) {
       {"items end before the file", item_sizes_short_by_one,
        "entry sizes cumulative " + std::to_string(long_length - 1) + " != file size " + std::to_string(long_length)},
       // Item 1 declared 0xFFFF bytes but absent.
-      {"items beyond the file", {0x05, 0x80, 0x02, 0x00, 6, 0, 0, 0, 0xFF, 0xFF, 0x80, 0x01, 0, 0, 0, 0},
+      {"items beyond the file",
+       {0x05, 0x80, 0x02, 0x00, 6, 0, 0, 0, 0xFF, 0xFF, 0x80, 0x01, 0, 0, 0, 0},
        "entry sizes cumulative 65551 != file size 16"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_error(c.bytes), c.message) << c.name;
@@ -150,10 +156,10 @@ TEST(ArchiveFind, LastEntryWinsAndKindsDecideTheResult) {
   const auto first = b.add_item({1});
   const auto second = b.add_item({2, 2});
   b.entry(3, 4, 1, 5, first).entry(3, 4, 1, 5, second);  // same key: the later wins
-  b.entry(0, 0, 11, 0, 999);                              // inline value, not an item number
+  b.entry(0, 0, 11, 0, 999);                             // inline value, not an item number
   b.entry(0, 0, 12, 1, 7);
-  b.entry(6, 6, 1, 6, 999);                               // names no item
-  b.entry(7, 7, 9, 7, 0);                                 // item 0 is the index itself
+  b.entry(6, 6, 1, 6, 999);  // names no item
+  b.entry(7, 7, 9, 7, 0);    // item 0 is the index itself
   const ByteVector bytes = b.bytes();
   auto archive = Archive::parse(bytes);
   ASSERT_TRUE(archive) << archive.error().message();

@@ -90,8 +90,8 @@ TEST(Compose, OverlayErrors) {
   const auto broken_base = b.add_item({1, 2});
   const auto over_broken = b.add_item(overlay_payload(ByteOrder::Little));
   b.entry(0, 0, 8, 0,
-          b.add_item(underlay_table({{overlay, base}, {short_overlay, base}, {over_broken, broken_base}},
-                                    ByteOrder::Little)));
+          b.add_item(
+              underlay_table({{overlay, base}, {short_overlay, base}, {over_broken, broken_base}}, ByteOrder::Little)));
   b.entry(1, 1, 1, 0, overlay).entry(1, 2, 1, 0, short_overlay).entry(1, 3, 1, 0, over_broken);
   b.palette(1, 0, 0, testing::ramp_palette(16));
   const ByteVector bytes = b.bytes();
@@ -150,7 +150,8 @@ TEST(UnderlayTable, BinarySearchInBothOrders) {
     for (auto [item, base] : {std::pair{2, 20}, {5, 50}, {9, 90}, {300, 3000}, {301, 7}}) {
       EXPECT_EQ(underlay_of_in(table, order, static_cast<std::uint16_t>(item)), base) << item;
     }
-    for (const std::uint16_t missing : std::initializer_list<std::uint16_t>{0, 3, 10, 299, 302}) EXPECT_FALSE(underlay_of_in(table, order, missing));
+    for (const std::uint16_t missing : std::initializer_list<std::uint16_t>{0, 3, 10, 299, 302})
+      EXPECT_FALSE(underlay_of_in(table, order, missing));
   }
   EXPECT_FALSE(underlay_of_in(ByteVector{2, 0, 20}, ByteOrder::Little, 2));
 }
@@ -185,9 +186,9 @@ TEST(PaletteSelection, Rules) {
   {
     PaletteArchive a;
     a.image(3, 1, 5).image(3, 1, 6).image(3, 1, 7).image(3, 1, 8);
-    a.palette(3, 1, 5, 64, 10);    // own
-    a.palette(3, 1, 0xFE, 64, 20); // shared by variants without their own
-    a.palette(3, 1, 7, 63, 30);    // wrong size: not used
+    a.palette(3, 1, 5, 64, 10);     // own
+    a.palette(3, 1, 0xFE, 64, 20);  // shared by variants without their own
+    a.palette(3, 1, 7, 63, 30);     // wrong size: not used
     EXPECT_EQ(a.chosen(3, 1, 5), (P{10, 64}));
     EXPECT_EQ(a.chosen(3, 1, 6), (P{20, 64}));
     EXPECT_EQ(a.chosen(3, 1, 7), (P{20, 64}));

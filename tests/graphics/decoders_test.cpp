@@ -1,10 +1,11 @@
+#include "graphics/image/decoders/decoders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "graphics/archive_builder.hpp"
-#include "graphics/image/decoders/decoders.hpp"
 #include "graphics/nibble_input.hpp"
 
 namespace zarv::graphics {
@@ -81,7 +82,10 @@ TEST(Body4, CommandsCountsAndStoppingRules) {
   // Nibbles 8 to 13 are the colour table t0..t5 = 1..6; commands follow.
   const CodecCase cases[] = {
       {"table colours and explicit colour", 4, 1, "123456 0 1 5 7F 0", {1, 2, 6, 0xF}},
-      {"long counts: 2..16, 0 from the 16-bit form, copy above", 4, 2, "123456 82 AFFF0000 90 E0",
+      {"long counts: 2..16, 0 from the 16-bit form, copy above",
+       4,
+       2,
+       "123456 82 AFFF0000 90 E0",
        {1, 1, 1, 1, 2, 2, 1, 1}},
       {"count 17 from the byte form", 17, 1, "923456 8F00", ByteVector(17, 9)},
       {"copy above in the first row only advances", 3, 1, "123456 6 1", {0, 2, 0}},
@@ -143,9 +147,11 @@ TEST(Lz77, LiteralsAndReferences) {
       {"overlapping reference, shift 4", {0x03, 'a', 'b', 0x23, 0x00}, 4, 8, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}},
       {"overlapping reference, shift 5", {0x03, 'a', 'b', 0x43, 0x00}, 5, 8, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}},
       // Shift 4: distance d * 16 + (e >> 4) = 1 * 16 + 0 = 16, length 3.
-      {"distance from both bytes", concat(ByteVector{0xFF}, concat(ByteVector(8, 7), concat(ByteVector{0xFF},
-           concat(ByteVector(8, 8), ByteVector{0x00, 0x00, 0x01})))), 4, 19,
-       concat(ByteVector(8, 7), concat(ByteVector(8, 8), ByteVector{7, 7, 7}))},
+      {"distance from both bytes",
+       concat(
+           ByteVector{0xFF},
+           concat(ByteVector(8, 7), concat(ByteVector{0xFF}, concat(ByteVector(8, 8), ByteVector{0x00, 0x00, 0x01})))),
+       4, 19, concat(ByteVector(8, 7), concat(ByteVector(8, 8), ByteVector{7, 7, 7}))},
       // The longest reference of each shift.
       {"length 18 at shift 4", {0x01, 5, 0x1F, 0x00}, 4, 19, ByteVector(19, 5)},
       {"length 34 at shift 5", {0x01, 5, 0x3F, 0x00}, 5, 35, ByteVector(35, 5)},
@@ -190,9 +196,9 @@ TEST(Passthrough, FmTownsRowsAreLowNibbleFirstAndPadded) {
             "Y-mark = -32 passthrough size mismatch (FmTownsU4): width=5 height=2 payload_len=39");
   EXPECT_EQ(error_of(parse_format4(ByteVector{5, 0, 2}, ByteOrder::Little)),
             "image payload truncated: needed 4 bytes, got 3");
-  EXPECT_EQ(error_of(parse_format4(concat(payload_header(5, 2, ByteOrder::Little, 0x8000), {0, 0, 0}),
-                                   ByteOrder::Little)),
-            "image payload truncated: needed 8 bytes, got 7");
+  EXPECT_EQ(
+      error_of(parse_format4(concat(payload_header(5, 2, ByteOrder::Little, 0x8000), {0, 0, 0}), ByteOrder::Little)),
+      "image payload truncated: needed 8 bytes, got 7");
 }
 
 TEST(Passthrough, Format5Forms) {

@@ -22,8 +22,8 @@ TEST(SampleArchives, EveryImageDecodesToThePictureItEncodes) {
       const Image& got = (*decoded)->image;
       EXPECT_EQ(got.width, image.expected.width);
       EXPECT_EQ(got.height, image.expected.height);
-      EXPECT_TRUE(std::equal(got.pixels.begin(), got.pixels.end(), image.expected.pixels.begin(),
-                             image.expected.pixels.end()));
+      EXPECT_TRUE(
+          std::equal(got.pixels.begin(), got.pixels.end(), image.expected.pixels.begin(), image.expected.pixels.end()));
       const auto palette_entries = (*decoded)->palette.size() / 4;
       EXPECT_TRUE(palette_entries == 16 || palette_entries == 256);
       EXPECT_GT(got.to_png((*decoded)->palette).size(), 0u);

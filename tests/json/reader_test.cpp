@@ -1,10 +1,11 @@
+#include "json/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "json/reader.hpp"
 #include "json/record_json.hpp"
 
 namespace zarv::json {

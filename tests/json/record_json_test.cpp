@@ -1,16 +1,17 @@
+#include "json/record_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/record.hpp"
 #include "json/base64.hpp"
-#include "json/record_json.hpp"
 
 namespace zarv::json::test_records {
 
@@ -116,9 +117,7 @@ constexpr std::string_view sample_text =
     "  \"delta\": -9\n"
     "}";
 
-TEST(RecordJson, WritesMembersInDeclarationOrder) {
-  EXPECT_EQ(to_pretty_json(sample()).text(), sample_text);
-}
+TEST(RecordJson, WritesMembersInDeclarationOrder) { EXPECT_EQ(to_pretty_json(sample()).text(), sample_text); }
 
 TEST(RecordJson, RoundTripsIncludingEmptyAndAbsentParts) {
   auto back = from_json<Outer>(sample_text);
@@ -206,7 +205,8 @@ TEST(RecordJson, ErrorsInNestedMembersAndContainers) {
       {"unknown variant", with("\"Big\"", "\"little\""),
        "unknown variant `little`, expected `Little` or `Big` at line 3 column 24"},
       {"variant not a string", with("\"Big\"", "1"), "expected value at line 3 column 17"},
-      {"short array", with("    3,\n    4\n", "    3\n"), "invalid length 3, expected an array of length 4 at line 12 column 3"},
+      {"short array", with("    3,\n    4\n", "    3\n"),
+       "invalid length 3, expected an array of length 4 at line 12 column 3"},
       {"long array", with("    4\n", "    4,\n    5\n"), "trailing characters at line 13 column 5"},
       {"array comma", with("    4\n", "    4,\n"), "trailing comma at line 13 column 3"},
       {"array wrong type", with("\"bytes\": [", "\"bytes\": 7, \"x\": ["),
@@ -218,7 +218,8 @@ TEST(RecordJson, ErrorsInNestedMembersAndContainers) {
       {"nested record type", with("\"inner\": {", "\"inner\": 3, \"y\": {"),
        "invalid type: integer `3`, expected struct Inner at line 4 column 12"},
       {"string type", with("\"zarv-test\"", "3"), "invalid type: integer `3`, expected a string at line 2 column 13"},
-      {"bool type", with("\"flag\": true", "\"flag\": 1"), "invalid type: integer `1`, expected a boolean at line 29 column 11"},
+      {"bool type", with("\"flag\": true", "\"flag\": 1"),
+       "invalid type: integer `1`, expected a boolean at line 29 column 11"},
       {"optional type", with("\"extra\": 7", "\"extra\": 4294967296"),
        "invalid value: integer `4294967296`, expected u32 at line 28 column 21"},
       {"i64 overflow", with("-9\n", "9223372036854775808\n"),

@@ -1,10 +1,10 @@
+#include "json/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "json/utf8.hpp"
 
 namespace zarv::json {
 namespace {

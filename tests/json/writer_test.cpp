@@ -1,3 +1,5 @@
+#include "json/writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "codec/internal_fault.hpp"
-#include "json/writer.hpp"
 
 namespace zarv::json {
 namespace {
@@ -60,12 +61,19 @@ TEST(JsonWriter, NestsWithTwoSpacesOneItemPerLineAndNoTrailingNewline) {
 }
 
 TEST(JsonWriter, TopLevelValuesAndEmptyContainers) {
-  EXPECT_EQ(written([](Writer& w) { w.begin_object(); w.end_object(); }), "{}");
-  EXPECT_EQ(written([](Writer& w) { w.begin_array(); w.end_array(); }), "[]");
+  EXPECT_EQ(written([](Writer& w) {
+              w.begin_object();
+              w.end_object();
+            }),
+            "{}");
+  EXPECT_EQ(written([](Writer& w) {
+              w.begin_array();
+              w.end_array();
+            }),
+            "[]");
   EXPECT_EQ(written([](Writer& w) { w.uint_value(std::numeric_limits<std::uint64_t>::max()); }),
             "18446744073709551615");
-  EXPECT_EQ(written([](Writer& w) { w.int_value(std::numeric_limits<std::int64_t>::min()); }),
-            "-9223372036854775808");
+  EXPECT_EQ(written([](Writer& w) { w.int_value(std::numeric_limits<std::int64_t>::min()); }), "-9223372036854775808");
   EXPECT_EQ(written([](Writer& w) { w.string_value(""); }), "\"\"");
 }
 

@@ -1,9 +1,9 @@
+#include "music/detect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
-
-#include "music/detect.hpp"
 
 namespace zarv::music {
 namespace {

@@ -1,7 +1,8 @@
+#include "music/error.hpp"
+
 #include <gtest/gtest.h>
 
 #include "music/check_range.hpp"
-#include "music/error.hpp"
 
 namespace zarv::music {
 namespace {
@@ -14,7 +15,8 @@ TEST(MusicError, EveryMessage) {
   const Case cases[] = {
       {Truncated{904, 12}, "input ended before 904 bytes were available (got 12)"},
       {UnrecognizedFormat{}, "unrecognized music container format"},
-      {OutOfRange{"hmp subtrack payload", 0x394, 910}, "offset 0x394 (hmp subtrack payload) is outside the 910-byte input"},
+      {OutOfRange{"hmp subtrack payload", 0x394, 910},
+       "offset 0x394 (hmp subtrack payload) is outside the 910-byte input"},
       {SndFormat{1}, "unsupported 'snd ' format: 1 (only format 2 is decoded)"},
       {SndEncoding{0x0f}, "unsupported 'snd ' encoding: 0x0f (only stdSH / 0x00 is decoded)"},
       {SndNoSoundCommand{}, "'snd ' resource has no soundCmd or bufferCmd"},
@@ -24,13 +26,13 @@ TEST(MusicError, EveryMessage) {
        "MacBinary header matched but its declared 5000-byte resource fork does not fit the 300-byte input"},
       {HmpSignature{{77, 84, 104, 100, 0, 0, 0, 6}},
        "HMP signature mismatch: expected HMIMIDIP, got [77, 84, 104, 100, 0, 0, 0, 6]"},
-      {HmpVersion{{48, 49, 51, 49, 57, 52}}, "HMP version marker is [48, 49, 51, 49, 57, 52], only 013195 is supported"},
+      {HmpVersion{{48, 49, 51, 49, 57, 52}},
+       "HMP version marker is [48, 49, 51, 49, 57, 52], only 013195 is supported"},
       {HmpUnknownStatus{2, 0x1a, 0x03}, "HMP track 2 has unknown status byte 0x03 at offset 0x1a"},
       {HmpDeltaUnterminated{1, 0x4, 4}, "HMP track 1 delta-time at offset 0x4 did not terminate within 4 bytes"},
       {HmpTooManyTracks{65537}, "HMP song has 65537 tracks, more than the 65535 a MIDI file can hold"},
       {P41Invalid{"sample table runs past the end"}, "Player 4.1A structure invalid: sample table runs past the end"},
-      {Render{mod_audio::EndlessLoops{}},
-       "max_loops = 0 renders endlessly; use LoopRender for streaming"},
+      {Render{mod_audio::EndlessLoops{}}, "max_loops = 0 renders endlessly; use LoopRender for streaming"},
       {UnexpectedFormat{Format::Hmp}, "unexpected music format for this operation: Hmp"},
       {UnexpectedFormat{Format::PackedMod},
        "unexpected music format for this operation: Mod (packed with The Player 4.1A)"},

@@ -22,20 +22,20 @@ std::vector<std::uint8_t> body_of(const Track& track, const Event& event) {
 
 TEST(HmpParse, EventsOfEveryKindWithRunningStatus) {
   const ByteVec events = {
-      0x80, 0x93, 0x3C, 0x64,        // delta 0; note on, channel 3
-      0x85, 0x3C, 0x00,              // delta 5; running status: note on again
-      0x05, 0x81, 0xC1, 0x05,        // delta 5 + 1 * 128; program change, channel 1
-      0x80, 0xD2, 0x40,              // channel pressure, channel 2
-      0x80, 0xE3, 0x00, 0x40,        // pitch bend, channel 3
-      0x80, 0xAF, 0x3C, 0x90,        // poly pressure, channel 15, data byte kept with bit 7
-      0x80, 0xB0, 0x07, 0x7F,        // control change
-      0x80, 0x80, 0x3C, 0x00,        // note off
+      0x80, 0x93, 0x3C, 0x64,              // delta 0; note on, channel 3
+      0x85, 0x3C, 0x00,                    // delta 5; running status: note on again
+      0x05, 0x81, 0xC1, 0x05,              // delta 5 + 1 * 128; program change, channel 1
+      0x80, 0xD2, 0x40,                    // channel pressure, channel 2
+      0x80, 0xE3, 0x00, 0x40,              // pitch bend, channel 3
+      0x80, 0xAF, 0x3C, 0x90,              // poly pressure, channel 15, data byte kept with bit 7
+      0x80, 0xB0, 0x07, 0x7F,              // control change
+      0x80, 0x80, 0x3C, 0x00,              // note off
       0x80, 0xF0, 0x03, 0x41, 0x42, 0xF7,  // SysEx, 3 bytes
-      0x80, 0xF7, 0x01, 0xF7,        // SysEx escape, 1 byte
-      0x80, 0xFF, 0x03, 0x02, 'h', 'i',    // meta: track name
-      0x80, 0x01, 0x01, '!',         // running status after a meta: another meta of kind 0x01
-      0xFF, 0xFF, 0x2F, 0x00,        // delta 0x7F; end of track mid-way does not end the track
-      0x80, 0x90, 0x40, 0x40,        // note on after it
+      0x80, 0xF7, 0x01, 0xF7,              // SysEx escape, 1 byte
+      0x80, 0xFF, 0x03, 0x02, 'h',  'i',   // meta: track name
+      0x80, 0x01, 0x01, '!',               // running status after a meta: another meta of kind 0x01
+      0xFF, 0xFF, 0x2F, 0x00,              // delta 0x7F; end of track mid-way does not end the track
+      0x80, 0x90, 0x40, 0x40,              // note on after it
   };
   auto song = Hmp::parse(hmp_song({events}, 96));
   ASSERT_TRUE(song) << song.error().message();
@@ -44,13 +44,20 @@ TEST(HmpParse, EventsOfEveryKindWithRunningStatus) {
   const Track& track = song->tracks[0];
 
   const std::vector<Event> expected = {
-      Delta{0},        NoteOn{3, {0x3C, 0x64}},       Delta{5},   NoteOn{3, {0x3C, 0x00}},
-      Delta{133},      ProgramChange{1, {0x05}},      Delta{0},   ChannelPressure{2, {0x40}},
-      Delta{0},        PitchBend{3, {0x00, 0x40}},    Delta{0},   PolyPressure{15, {0x3C, 0x90}},
-      Delta{0},        ControlChange{0, {0x07, 0x7F}}, Delta{0},  NoteOff{0, {0x3C, 0x00}},
-      Delta{0},        SysEx{{0, 3}},                 Delta{0},   SysExEscape{{3, 1}},
-      Delta{0},        Meta{0x03, {4, 2}},            Delta{0},   Meta{0x01, {6, 1}},
-      Delta{0x7F},     Meta{0x2F, {7, 0}},            Delta{0},   NoteOn{0, {0x40, 0x40}},
+      Delta{0},    NoteOn{3, {0x3C, 0x64}},
+      Delta{5},    NoteOn{3, {0x3C, 0x00}},
+      Delta{133},  ProgramChange{1, {0x05}},
+      Delta{0},    ChannelPressure{2, {0x40}},
+      Delta{0},    PitchBend{3, {0x00, 0x40}},
+      Delta{0},    PolyPressure{15, {0x3C, 0x90}},
+      Delta{0},    ControlChange{0, {0x07, 0x7F}},
+      Delta{0},    NoteOff{0, {0x3C, 0x00}},
+      Delta{0},    SysEx{{0, 3}},
+      Delta{0},    SysExEscape{{3, 1}},
+      Delta{0},    Meta{0x03, {4, 2}},
+      Delta{0},    Meta{0x01, {6, 1}},
+      Delta{0x7F}, Meta{0x2F, {7, 0}},
+      Delta{0},    NoteOn{0, {0x40, 0x40}},
   };
   EXPECT_EQ(track.events, expected);
   EXPECT_EQ(body_of(track, track.events[17]), (ByteVec{0x41, 0x42, 0xF7}));
@@ -125,8 +132,7 @@ TEST(HmpParse, FileErrors) {
   const Case cases[] = {
       {"shorter than the header", ByteVec(903, 0), "input ended before 904 bytes were available (got 903)"},
       {"a MIDI file", smf_bytes, "HMP signature mismatch: expected HMIMIDIP, got [77, 84, 104, 100, 0, 0, 0, 6]"},
-      {"another version", other_version,
-       "HMP version marker is [48, 49, 51, 49, 57, 52], only 013195 is supported"},
+      {"another version", other_version, "HMP version marker is [48, 49, 51, 49, 57, 52], only 013195 is supported"},
       {"second chunk header missing", hmp_song({{0x80, 0xC0, 0x01}}, 120, 2),
        "offset 0x397 (hmp subtrack chunk header) is outside the 919-byte input"},
       {"a false count of 2^32 - 1 chunks", hmp_song({{0x80, 0xC0, 0x01}}, 120, 0xFFFFFFFF),
@@ -174,23 +180,28 @@ TEST(HmpParse, TrackErrorsCountFromTheTracksEventData) {
     std::string message;
   };
   const Case cases[] = {
-      {"unterminated delta", {0x80, 0xC0, 0x01, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x01},
+      {"unterminated delta",
+       {0x80, 0xC0, 0x01, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x01},
        "HMP track 1 delta-time at offset 0x3 did not terminate within 4 bytes"},
       {"delta cut off", {0x80, 0xC0, 0x01, 0x05}, "input ended before 5 bytes were available (got 4)"},
       {"data ends after a delta", {0x80, 0xC0, 0x01, 0x80}, "input ended before 5 bytes were available (got 4)"},
       {"first event without a status", {0x80, 0x3C, 0x40}, "HMP track 1 has unknown status byte 0x3c at offset 0x1"},
-      {"system status after running status", {0x80, 0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0x80, 0xF3, 0x01},
+      {"system status after running status",
+       {0x80, 0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00, 0x80, 0xF3, 0x01},
        "HMP track 1 has unknown status byte 0xf3 at offset 0x8"},
       {"real-time status", {0x80, 0xF8}, "HMP track 1 has unknown status byte 0xf8 at offset 0x1"},
       {"second data byte missing", {0x80, 0x90, 0x3C}, "input ended before 4 bytes were available (got 3)"},
-      {"running-status data byte missing", {0x80, 0x90, 0x3C, 0x40, 0x80, 0x3C},
+      {"running-status data byte missing",
+       {0x80, 0x90, 0x3C, 0x40, 0x80, 0x3C},
        "input ended before 7 bytes were available (got 6)"},
       {"meta kind missing", {0x80, 0xFF}, "input ended before 3 bytes were available (got 2)"},
       {"length byte missing", {0x80, 0xF0, 0x81}, "input ended before 4 bytes were available (got 3)"},
       {"SysEx body past the end", {0x80, 0xF0, 0x05, 0x01, 0x02}, "input ended before 8 bytes were available (got 5)"},
-      {"meta body past the end", {0x80, 0xFF, 0x01, 0x81, 0x00, 'a'},
+      {"meta body past the end",
+       {0x80, 0xFF, 0x01, 0x81, 0x00, 'a'},
        "input ended before 133 bytes were available (got 6)"},
-      {"length longer than four bytes", {0x80, 0xF0, 0x81, 0x81, 0x81, 0x81, 0x00},
+      {"length longer than four bytes",
+       {0x80, 0xF0, 0x81, 0x81, 0x81, 0x81, 0x00},
        "input ended before 7 bytes were available (got 7)"},
   };
   for (const auto& c : cases) {

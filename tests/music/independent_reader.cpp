@@ -1,12 +1,11 @@
 #include "music/independent_reader.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <variant>
-
-#include <fmt/format.h>
 
 namespace zarv::test {
 namespace {
@@ -71,8 +70,8 @@ std::string expected_listing(const music::Hmp& song) {
 
 }  // namespace
 
-void keep_for_independent_reader(const std::string& name, const music::Hmp& song,
-                                 std::span<const std::uint8_t> smf, bool with_listing) {
+void keep_for_independent_reader(const std::string& name, const music::Hmp& song, std::span<const std::uint8_t> smf,
+                                 bool with_listing) {
   const std::filesystem::path dir = ZARV_SMF_CHECK_DIR;
   std::filesystem::create_directories(dir);
   std::ofstream mid(dir / (name + ".mid"), std::ios::binary | std::ios::trunc);

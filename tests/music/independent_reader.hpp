@@ -13,7 +13,7 @@ namespace zarv::test {
 
 // With `with_listing` false the file only has to load: for songs holding
 // what the reader does not show as stored (an end-of-track event with data).
-void keep_for_independent_reader(const std::string& name, const music::Hmp& song,
-                                 std::span<const std::uint8_t> smf, bool with_listing = true);
+void keep_for_independent_reader(const std::string& name, const music::Hmp& song, std::span<const std::uint8_t> smf,
+                                 bool with_listing = true);
 
 }  // namespace zarv::test

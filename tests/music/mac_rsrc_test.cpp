@@ -1,3 +1,5 @@
+#include "music/mac_rsrc.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "codec/byte_cursor.hpp"
-#include "music/mac_rsrc.hpp"
 #include "samples/mac_samples.hpp"
 
 namespace zarv::music {
@@ -15,8 +16,12 @@ using samples::ForkResource;
 using samples::type_code;
 using ByteVec = std::vector<std::uint8_t>;
 
-std::uint16_t u16be(const ByteVec& b, std::size_t at) { return codec::load<std::uint16_t>(b.data() + at, codec::ByteOrder::Big); }
-std::uint32_t u32be(const ByteVec& b, std::size_t at) { return codec::load<std::uint32_t>(b.data() + at, codec::ByteOrder::Big); }
+std::uint16_t u16be(const ByteVec& b, std::size_t at) {
+  return codec::load<std::uint16_t>(b.data() + at, codec::ByteOrder::Big);
+}
+std::uint32_t u32be(const ByteVec& b, std::size_t at) {
+  return codec::load<std::uint32_t>(b.data() + at, codec::ByteOrder::Big);
+}
 void put16(ByteVec& b, std::size_t at, std::uint16_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
 void put32(ByteVec& b, std::size_t at, std::uint32_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
 
@@ -25,9 +30,7 @@ void put32(ByteVec& b, std::size_t at, std::uint32_t v) { codec::store(b.data() 
 struct Layout {
   std::size_t map, type_list, name_list;
   explicit Layout(const ByteVec& fork)
-      : map(u32be(fork, 4)),
-        type_list(map + u16be(fork, map + 24)),
-        name_list(map + u16be(fork, map + 26)) {}
+      : map(u32be(fork, 4)), type_list(map + u16be(fork, map + 24)), name_list(map + u16be(fork, map + 26)) {}
   std::size_t type_entry(std::size_t i) const { return type_list + 2 + 8 * i; }
   std::size_t references(const ByteVec& fork, std::size_t type) const {
     return type_list + u16be(fork, type_entry(type) + 6);
@@ -68,7 +71,8 @@ TEST(ResourceFork, ListsResourcesAsViewsInMapOrder) {
 }
 
 TEST(ResourceFork, CountsNamesAndIds) {
-  ByteVec fork = samples::resource_fork({{type_code("snd "), -2, "", {7}}, {type_code("snd "), 300, std::nullopt, {8}}});
+  ByteVec fork =
+      samples::resource_fork({{type_code("snd "), -2, "", {7}}, {type_code("snd "), 300, std::nullopt, {8}}});
   auto parsed = ResourceFork::parse(fork);
   ASSERT_TRUE(parsed) << parsed.error().message();
   ASSERT_EQ(parsed->resources.size(), 2u) << "a stored count of 1 is two resources";
@@ -184,7 +188,8 @@ TEST(ResourceFork, EveryBadForkAndWrapperHasItsMessage) {
        "AppleDouble wrapper carries no resource fork (no entry id = 2)"},
       {"AppleDouble fork past the end", apple_changed([](ByteVec& b) { put32(b, 46, 340); }),
        "offset 0x52 (apple_double_resource_fork) is outside the 421-byte input"},
-      {"MacBinary fork too large", [&] {
+      {"MacBinary fork too large",
+       [&] {
          ByteVec b = samples::mac_binary("Sounds", {}, fork);
          put32(b, 87, 5000);
          return b;

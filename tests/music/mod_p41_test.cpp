@@ -1,9 +1,10 @@
+#include "music/mod_p41.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "music/mod_p41.hpp"
 #include "samples/module_samples.hpp"
 
 namespace zarv::music {
@@ -137,7 +138,8 @@ TEST(ModP41, RefusesDamagedModulesWithTheFirstFault) {
        "Player 4.1A structure invalid: pattern-list length 128 exceeds the format limit 127"},
       {"positions before a missing sample count", ByteVec{'P', '4', '1', 'A', 0, 200},
        "Player 4.1A structure invalid: pattern-list length 200 exceeds the format limit 127"},
-      {"32 samples", patched(6, {32}), "Player 4.1A structure invalid: sample count 32 exceeds the ProTracker limit 31"},
+      {"32 samples", patched(6, {32}),
+       "Player 4.1A structure invalid: sample count 32 exceeds the ProTracker limit 31"},
       {"track data at the end", patched(8, {0, 0, 0, 118}),
        "offset 0x7a (P41A track-data offset) is outside the 122-byte input"},
       {"track table past 4 GiB", patched(12, {0xFF, 0xFF, 0xFF, 0xFF}),

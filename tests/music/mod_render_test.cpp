@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "music/mod_render.hpp"
 
+#include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
@@ -10,7 +11,6 @@
 
 #include "music/mod_audio.hpp"
 #include "music/mod_p41.hpp"
-#include "music/mod_render.hpp"
 #include "music/pcm16_table.hpp"
 #include "music/wav_reader.hpp"
 #include "samples/module_samples.hpp"
@@ -38,14 +38,19 @@ TEST(Pcm16RoundTrip, TableEqualsTheTwoStepConversionForEveryValue) {
     ASSERT_EQ(table[static_cast<std::size_t>(s + 32768)], two_step(static_cast<std::int16_t>(s))) << "s = " << s;
   // Landmarks: the extremes, the one exact half, and a value that single
   // precision rounds up to a half (16384.49997 is 16384.5 as a float).
-  const std::pair<int, int> landmarks[] = {
-      {-32768, -32767}, {32767, 32766}, {16384, 16384}, {16385, 16385}, {-16385, -16385}, {0, 0}, {1, 1}, {-1, -1}};
+  const std::pair<int, int> landmarks[] = {{-32768, -32767}, {32767, 32766}, {16384, 16384}, {16385, 16385},
+                                           {-16385, -16385}, {0, 0},         {1, 1},         {-1, -1}};
   for (const auto& [s, expected] : landmarks) EXPECT_EQ(table[static_cast<std::size_t>(s + 32768)], expected) << s;
 }
 
 TEST(Pcm16RoundTrip, FloatSamplesClampAndRoundHalvesAway) {
-  const std::pair<float, int> cases[] = {{1.5f, 32767},  {-1.5f, -32767}, {0.5f, 16384}, {-0.5f, -16384},
-                                         {1.0f, 32767},  {-1.0f, -32767}, {0.0f, 0},
+  const std::pair<float, int> cases[] = {{1.5f, 32767},
+                                         {-1.5f, -32767},
+                                         {0.5f, 16384},
+                                         {-0.5f, -16384},
+                                         {1.0f, 32767},
+                                         {-1.0f, -32767},
+                                         {0.0f, 0},
                                          {std::numeric_limits<float>::quiet_NaN(), 0},
                                          {std::numeric_limits<float>::infinity(), 32767}};
   for (const auto& [x, expected] : cases) EXPECT_EQ(float_to_pcm16(x), expected) << x;
@@ -186,7 +191,8 @@ constexpr std::size_t kPatternFrames = 64 * kRowFrames;
 TEST(RenderModWav, EndlessSongsEndAtTheLoopLimit) {
   // A jump back to the start on the last row, and a pattern loop played
   // 15 times inside it: the song would play for ever.
-  const ByteVec endless = protracker({{0, 0}, {10, 1, 0xE, 0x60, false}, {20, 1, 0xE, 0x6F, false}, {63, 2, 0xB, 0x00, false}});
+  const ByteVec endless =
+      protracker({{0, 0}, {10, 1, 0xE, 0x60, false}, {20, 1, 0xE, 0x6F, false}, {63, 2, 0xB, 0x00, false}});
   std::size_t one_pass = 0;
   for (std::uint32_t loops : {1u, 3u}) {
     auto file = render_mod_wav(endless, loops, 44100);
@@ -208,9 +214,9 @@ TEST(RenderModWav, EndlessSongsEndAtTheLoopLimit) {
 // through the table.
 std::vector<std::int16_t> player_render(const ByteVec& mod) {
   const openmpt_module_initial_ctl no_dither[] = {{"dither", "0"}, {nullptr, nullptr}};
-  openmpt_module_ext* ext = openmpt_module_ext_create_from_memory(
-      mod.data(), mod.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr,
-      no_dither);
+  openmpt_module_ext* ext =
+      openmpt_module_ext_create_from_memory(mod.data(), mod.size(), openmpt_log_func_silent, nullptr,
+                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, no_dither);
   EXPECT_NE(ext, nullptr);
   if (ext == nullptr) return {};
   openmpt_module* m = openmpt_module_ext_get_module(ext);
@@ -282,9 +288,9 @@ TEST(RenderModWav, DemoModulesOpenInThePlayerWithTheirCounts) {
   const Case cases[] = {{"converted", ByteVec(converted->begin(), converted->end()), ""},
                         {"plain", samples::module_demo_protracker(), "zarv demo song"}};
   for (const auto& c : cases) {
-    openmpt_module* m = openmpt_module_create_from_memory2(c.bytes.data(), c.bytes.size(), openmpt_log_func_silent,
-                                                           nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-                                                           nullptr, nullptr);
+    openmpt_module* m =
+        openmpt_module_create_from_memory2(c.bytes.data(), c.bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(m, nullptr) << c.name;
     const char* type = openmpt_module_get_metadata(m, "type");
     const char* title = openmpt_module_get_metadata(m, "title");

@@ -1,6 +1,7 @@
+#include "music/hmp/smf.hpp"
+
 #include <gtest/gtest.h>
 
-#include "music/hmp/smf.hpp"
 #include "music/independent_reader.hpp"
 #include "support/hmp_builder.hpp"
 
@@ -72,18 +73,15 @@ TEST(SmfEncode, TempoOfTheFirstTrack) {
     ByteVec tempo;
   };
   const Case cases[] = {
-      {120, {0x07, 0xA1, 0x20}},
-      {0, {0x07, 0xA1, 0x20}},         // none given: 500,000 microseconds
-      {90, {0x0A, 0x2C, 0x2A}},        // 666,666
-      {4, {0xE4, 0xE1, 0xC0}},         // 15,000,000: the slowest that fits 24 bits
-      {3, {0xFF, 0xFF, 0xFF}},         // slower ones are held at the slowest tempo
-      {1, {0xFF, 0xFF, 0xFF}},
-      {60'000'001, {0x00, 0x00, 0x00}},
+      {120, {0x07, 0xA1, 0x20}}, {0, {0x07, 0xA1, 0x20}},  // none given: 500,000 microseconds
+      {90, {0x0A, 0x2C, 0x2A}},                            // 666,666
+      {4, {0xE4, 0xE1, 0xC0}},                             // 15,000,000: the slowest that fits 24 bits
+      {3, {0xFF, 0xFF, 0xFF}},                             // slower ones are held at the slowest tempo
+      {1, {0xFF, 0xFF, 0xFF}},   {60'000'001, {0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
     const ByteVec track0 = concat({{0x00, 0xFF, 0x51, 0x03}, c.tempo, kEnd});
-    expect_smf("tempo-bpm-" + std::to_string(c.bpm), hmp_song({{}}, c.bpm),
-               concat({smf_header(1), mtrk(track0)}));
+    expect_smf("tempo-bpm-" + std::to_string(c.bpm), hmp_song({{}}, c.bpm), concat({smf_header(1), mtrk(track0)}));
   }
 }
 
@@ -95,13 +93,13 @@ TEST(SmfEncode, EmptySongs) {
 
 TEST(SmfEncode, DeltasCarriedOverDroppedEndsAndRunningStatusWrittenOut) {
   const ByteVec track0 = {
-      0xE4, 0xFF, 0x2F, 0x00,  // delta 100, end of track: dropped
-      0x9C, 0x90, 0x3C, 0x64,  // delta 28, note on: written at delta 128
-      0x8A, 0x3C, 0x00,        // delta 10, running status
-      0x80, 0xC1, 0x05,        // program change
-      0x85, 0xF0, 0x02, 0x7E, 0xF7,  // delta 5, SysEx
-      0x80, 0xFF, 0x01, 0x02, 'o', 'k',  // meta text
-      0x83, 0xFF, 0x2F, 0x00,  // delta 3, end of track: its delta moves to the closing event
+      0xE4, 0xFF, 0x2F, 0x00,             // delta 100, end of track: dropped
+      0x9C, 0x90, 0x3C, 0x64,             // delta 28, note on: written at delta 128
+      0x8A, 0x3C, 0x00,                   // delta 10, running status
+      0x80, 0xC1, 0x05,                   // program change
+      0x85, 0xF0, 0x02, 0x7E, 0xF7,       // delta 5, SysEx
+      0x80, 0xFF, 0x01, 0x02, 'o',  'k',  // meta text
+      0x83, 0xFF, 0x2F, 0x00,             // delta 3, end of track: its delta moves to the closing event
   };
   const ByteVec track1 = {
       0x80, 0xB2, 0x07, 0x64,  // control change

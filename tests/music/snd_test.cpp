@@ -1,10 +1,11 @@
+#include "music/snd.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "codec/byte_cursor.hpp"
-#include "music/snd.hpp"
 #include "music/wav_reader.hpp"
 #include "samples/mac_samples.hpp"
 
@@ -40,9 +41,13 @@ TEST(Snd, SamplesAreAViewAndTheRateIsRounded) {
 
 TEST(Snd, RateRoundsToTheNearestHertzWithoutWrapping) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-      {0x00007FFF, 0}, {0x00008000, 1}, {0x2B7745D1, 11127}, {0xFFFF7FFF, 65535},
+      {0x00007FFF, 0},
+      {0x00008000, 1},
+      {0x2B7745D1, 11127},
+      {0xFFFF7FFF, 65535},
       // The highest rates round up to 65536 Hz instead of wrapping to 0.
-      {0xFFFF8000, 65536}, {0xFFFFFFFF, 65536},
+      {0xFFFF8000, 65536},
+      {0xFFFFFFFF, 65536},
   };
   for (const auto& [fixed, hertz] : cases) {
     auto snd = Snd::parse(sound(fixed));
@@ -85,7 +90,8 @@ TEST(Snd, EveryBadResourceHasItsMessage) {
   };
   const Case cases[] = {
       {"5 bytes", ByteVec(whole.begin(), whole.begin() + 5), "input ended before 6 bytes were available (got 5)"},
-      {"format 1", changed([](ByteVec& b) { put16(b, 0, 1); }), "unsupported 'snd ' format: 1 (only format 2 is decoded)"},
+      {"format 1", changed([](ByteVec& b) { put16(b, 0, 1); }),
+       "unsupported 'snd ' format: 1 (only format 2 is decoded)"},
       {"commands past the end", changed([](ByteVec& b) { put16(b, 4, 5); }),
        "offset 0x6 (command_block) is outside the 41-byte input"},
       {"no commands", changed([](ByteVec& b) { put16(b, 4, 0); }), "'snd ' resource has no soundCmd or bufferCmd"},

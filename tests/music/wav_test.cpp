@@ -1,3 +1,5 @@
+#include "music/wav.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "codec/byte_cursor.hpp"
 #include "codec/internal_fault.hpp"
-#include "music/wav.hpp"
 #include "music/wav_reader.hpp"
 
 namespace zarv::music {
@@ -38,8 +39,8 @@ Header header_of(const codec::ByteBuffer& wav) {
   auto u16 = [p](std::size_t at) { return codec::load<std::uint16_t>(p + at, codec::ByteOrder::Little); };
   auto u32 = [p](std::size_t at) { return codec::load<std::uint32_t>(p + at, codec::ByteOrder::Little); };
   auto text = [p](std::size_t at, std::size_t n) { return std::string(reinterpret_cast<const char*>(p + at), n); };
-  return {text(0, 4), u32(4),  text(8, 8),  u32(16), u16(20),     u16(22),
-          u32(24),    u32(28), u16(32),     u16(34), text(36, 4), u32(40)};
+  return {text(0, 4), u32(4),  text(8, 8), u32(16), u16(20),     u16(22),
+          u32(24),    u32(28), u16(32),    u16(34), text(36, 4), u32(40)};
 }
 
 Header mono_header(std::uint32_t rate, std::uint32_t data_size) {

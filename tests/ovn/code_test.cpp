@@ -1,3 +1,5 @@
+#include "ovn/code.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "ovn/code.hpp"
 #include "samples/bytes.hpp"
 #include "samples/ovn_samples.hpp"
 
@@ -87,7 +88,8 @@ TEST(NibbleStream, Errors) {
 // code large enough for literals.
 TEST(NibbleStream, DecodesWhatTheCompressorWrites) {
   std::vector<Raw> codes;
-  for (std::size_t words = 0; words <= 24; ++words) codes.push_back(samples::ovn_sample_code(words, static_cast<std::uint32_t>(7 + words)));
+  for (std::size_t words = 0; words <= 24; ++words)
+    codes.push_back(samples::ovn_sample_code(words, static_cast<std::uint32_t>(7 + words)));
   codes.push_back(samples::ovn_sample_code(20000));
   for (const auto& code : codes) {
     const Raw payload = samples::compress_ovn_code(code);

@@ -1,10 +1,11 @@
+#include "ovn/ovn.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ovn/ovn.hpp"
 #include "samples/bytes.hpp"
 #include "samples/ovn_samples.hpp"
 
@@ -148,8 +149,8 @@ TEST(OvnWrite, ContiguousModulesComeBackByteForByte) {
 // offsets, so only a contiguous layout survives unchanged.
 TEST(OvnWrite, OtherLayoutsAreNormalised) {
   auto b = common_header(2);
-  hunk_header(b, 0x11, 46, 2);  // second in the file
-  hunk_header(b, 0x12, 44, 2);  // first in the file
+  hunk_header(b, 0x11, 46, 2);                          // second in the file
+  hunk_header(b, 0x12, 44, 2);                          // first in the file
   b.u8(0xC1).u8(0xC2).u8(0xB1).u8(0xB2).fill(3, 0xEE);  // and 3 stray bytes
   const Raw bytes = b.take();
   auto ovn = Ovn::parse(bytes);

@@ -1,7 +1,8 @@
+#include "saves/gameplay.hpp"
+
 #include <gtest/gtest.h>
 
 #include "samples/save_samples.hpp"
-#include "saves/gameplay.hpp"
 #include "saves/save_file.hpp"
 #include "saves/save_support.hpp"
 
@@ -36,7 +37,8 @@ TEST(SaveGameBuffer, ByteOrderRules) {
     sgb.order = order;
     const auto out = sgb.as_bytes();
     const bool big = order == ByteOrder::Big;
-    EXPECT_EQ((Bytes{out[0], out[1], out[2], out[3]}), big ? (Bytes{0x23, 0x45, 0x67, 0}) : (Bytes{0x67, 0x45, 0x23, 0}));
+    EXPECT_EQ((Bytes{out[0], out[1], out[2], out[3]}),
+              big ? (Bytes{0x23, 0x45, 0x67, 0}) : (Bytes{0x67, 0x45, 0x23, 0}));
     EXPECT_EQ((Bytes{out[4], out[5], out[6]}), big ? (Bytes{0x12, 0x34, 0}) : (Bytes{0x34, 0x12, 0}));
     EXPECT_EQ((Bytes{out[10], out[11]}), (Bytes{0x02, 0x01}));  // little-endian in every variant
     EXPECT_EQ((Bytes{out[20], out[21]}), big ? (Bytes{0xFF, 0x01}) : (Bytes{0xFF, 0x01}));

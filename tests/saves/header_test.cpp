@@ -1,9 +1,9 @@
+#include "saves/header.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
-
-#include "saves/header.hpp"
 
 namespace zarv::saves {
 namespace {

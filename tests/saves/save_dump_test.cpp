@@ -1,9 +1,10 @@
+#include "saves/save_dump.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "samples/save_samples.hpp"
-#include "saves/save_dump.hpp"
 #include "saves/save_support.hpp"
 
 namespace zarv::saves {
@@ -52,7 +53,8 @@ samples::SampleSave random_save(std::mt19937_64& rng) {
   const samples::SaveKind kinds[] = {samples::SaveKind::DosRetail, samples::SaveKind::MacRetail,
                                      samples::SaveKind::DosBeta};
   s.kind = kinds[rng() % 3];
-  s.dungeon_part = random_dungeon_part(rng, s.kind == samples::SaveKind::MacRetail ? ByteOrder::Big : ByteOrder::Little);
+  s.dungeon_part =
+      random_dungeon_part(rng, s.kind == samples::SaveKind::MacRetail ? ByteOrder::Big : ByteOrder::Little);
   s.save_name = std::string(rng() % 34, 'a' + static_cast<char>(rng() % 26));
   s.champions.resize(rng() % 8);
   for (auto& c : s.champions) c.cur_hp = static_cast<std::uint16_t>(rng());
@@ -161,7 +163,8 @@ TEST_F(SaveDumpImport, FailuresInTheirOrder) {
        "field `map_data`: 65536 bytes exceed the 65535 that the dungeon header can count"},
       {[](SaveDump& d) { d.gameplay.champions.pop_back(); },
        "field `champions`: 3 listed where `heros_in_party_raw` counts 4"},
-      {[](SaveDump& d) { d.gameplay.timers.push_back({}); }, "field `timers`: 4 listed where `timer_count_raw` counts 3"},
+      {[](SaveDump& d) { d.gameplay.timers.push_back({}); },
+       "field `timers`: 4 listed where `timer_count_raw` counts 3"},
       {[](SaveDump& d) { d.raw->bitstream = block(10); }, "source buffer too short: need 6241 bytes, got 88"},
   };
   for (const auto& c : cases) {
@@ -213,7 +216,8 @@ TEST_F(SaveDumpImport, RecordStreamIsCheckedThenIgnored) {
       "tile_chains": [{"map_index": 0, "tile_x": 3, "tile_y": 4, "should_read_chain": true,
         "existing_chain_reads": [{"rec_type": 3, "body": [0, 255]}], "appended_records": [)" +
                              record + R"(]}],
-      "champion_inventory": [[null, )" + record + R"(]], "cursor_item": null, "timer_actuator_links": [
+      "champion_inventory": [[null, )" +
+                             record + R"(]], "cursor_item": null, "timer_actuator_links": [
         {"timer_index": 2, "chain": {"records": []}}], "cloud_postfix": [{"rec_type": 15, "rec_index": 1,
         "value_10bit": 1023}], "phase7_end_bit": 123456})";
   for (const std::string& accepted : {std::string("null"), stream}) {
@@ -232,8 +236,7 @@ TEST_F(SaveDumpImport, RecordStreamIsCheckedThenIgnored) {
   EXPECT_EQ(refused("\"data\": [3], \"sub_records\": [], \"chest_class_high_bit\": true",
                     "\"data\": [3], \"sub_records\": []"),
             "missing field `chest_class_high_bit`");
-  EXPECT_EQ(refused("\"value_10bit\": 1023", "\"value_10bit\": 65536"),
-            "invalid value: integer `65536`, expected u16");
+  EXPECT_EQ(refused("\"value_10bit\": 1023", "\"value_10bit\": 65536"), "invalid value: integer `65536`, expected u16");
 }
 
 // The values that matter to players, edited in the document.
@@ -276,7 +279,8 @@ TEST_F(SaveDumpImport, SwitchingToMacintoshWritesBigEndianForms) {
   const std::string dos_text = text_of(dump);
   dump.variant = SaveVariant::MacRetail;
   dump.header.unknown_38 = 0;  // what identifies a Macintosh header
-  const std::string dos_unknown_38 = "\"unknown_38\": " + std::to_string(export_document(*without_maps).header.unknown_38);
+  const std::string dos_unknown_38 =
+      "\"unknown_38\": " + std::to_string(export_document(*without_maps).header.unknown_38);
   auto imported = import_text(text_of(dump));
   ASSERT_TRUE(imported) << imported.error().message();
   const Bytes& mac = *imported;

@@ -1,6 +1,7 @@
+#include "saves/save_file.hpp"
+
 #include <gtest/gtest.h>
 
-#include "saves/save_file.hpp"
 #include "saves/save_support.hpp"
 
 namespace zarv::saves {
@@ -54,9 +55,10 @@ TEST(SaveFileParse, SectionSizesFollowTheEmbeddedHeader) {
     put16(header, 42 + 2, 300, order);  // map_data_size
     put16(header, 42 + 6, 3, order);    // text words
     put16(header, 42 + 10, 5, order);   // object list words
-    for (std::size_t type = 0; type < 16; ++type) put16(header, 42 + 12 + 2 * type, static_cast<std::uint16_t>(type + 1), order);
+    for (std::size_t type = 0; type < 16; ++type)
+      put16(header, 42 + 12 + 2 * type, static_cast<std::uint16_t>(type + 1), order);
     Bytes table(32, 0);
-    put16(table, 8, 0x07C0, order);  // width 32
+    put16(table, 8, 0x07C0, order);       // width 32
     put16(table, 16 + 8, 0xF800, order);  // width 1, height 32
     std::size_t blocks = 0;
     for (std::size_t type = 0; type < 16; ++type) blocks += (type + 1) * save_record_size(type);

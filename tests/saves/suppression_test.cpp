@@ -1,10 +1,11 @@
+#include "saves/suppression.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "saves/bit_model.hpp"
-#include "saves/suppression.hpp"
 
 namespace zarv::saves {
 namespace {
@@ -97,10 +98,14 @@ TEST(SuppressionCodec, MatchesTheBitByBitModel) {
   std::mt19937_64 rng(11);
   const auto random_mask_byte = [&] {
     switch (rng() % 5) {
-      case 0: return std::uint8_t{0x00};
-      case 1: return std::uint8_t{0xFF};
-      case 2: return static_cast<std::uint8_t>(((1u << (1 + rng() % 8)) - 1) << (rng() % 4));
-      default: return static_cast<std::uint8_t>(rng());
+      case 0:
+        return std::uint8_t{0x00};
+      case 1:
+        return std::uint8_t{0xFF};
+      case 2:
+        return static_cast<std::uint8_t>(((1u << (1 + rng() % 8)) - 1) << (rng() % 4));
+      default:
+        return static_cast<std::uint8_t>(rng());
     }
   };
   const auto random_bytes = [&](std::size_t n) {

@@ -18,8 +18,8 @@
 
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
-#include "samples/module_samples.hpp"
 #include "samples/mac_samples.hpp"
+#include "samples/module_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "samples/save_samples.hpp"
@@ -99,10 +99,9 @@ std::vector<Call> every_call() {
     auto images = sample.images;
     images.insert(images.end(), sample.broken.begin(), sample.broken.end());
     for (const SampleImage& image : images) {
-      calls.push_back({"zarv_graphics_decode_png " + sample.name + " " + image.form,
-                       [bytes = sample.bytes, image] {
-                         return take(zarv_graphics_decode_png(bytes.data(), bytes.size(), image.cls1, image.cls2,
-                                                              image.cls4));
+      calls.push_back({"zarv_graphics_decode_png " + sample.name + " " + image.form, [bytes = sample.bytes, image] {
+                         return take(
+                             zarv_graphics_decode_png(bytes.data(), bytes.size(), image.cls1, image.cls2, image.cls4));
                        }});
     }
   }
@@ -119,14 +118,14 @@ std::vector<Call> every_call() {
   add(calls, "zarv_music_render_mod_wav cut", zarv_music_render_mod_wav, cut(packed, 600));
 
   const Bytes fork = resource_fork(demo_fork_resources());
-  for (const auto& [wrapper, file] : {std::pair<std::string, Bytes>{"bare", fork}, {"AppleDouble", apple_double(fork)},
+  for (const auto& [wrapper, file] : {std::pair<std::string, Bytes>{"bare", fork},
+                                      {"AppleDouble", apple_double(fork)},
                                       {"MacBinary", mac_binary("Sounds", {}, fork)}})
     add(calls, "zarv_resfork_list_json " + wrapper, zarv_resfork_list_json, file);
   add(calls, "zarv_resfork_list_json cut", zarv_resfork_list_json, cut(fork, fork.size() - 1));
   for (const std::int16_t id : std::initializer_list<std::int16_t>{128, 129, 999}) {
-    calls.push_back({"zarv_resfork_extract snd " + std::to_string(id), [fork, id] {
-                       return take(zarv_resfork_extract(fork.data(), fork.size(), 0x736E6420, id));
-                     }});
+    calls.push_back({"zarv_resfork_extract snd " + std::to_string(id),
+                     [fork, id] { return take(zarv_resfork_extract(fork.data(), fork.size(), 0x736E6420, id)); }});
   }
   const Bytes sound = snd_resource(0x56EE8BA3, tone(440, 22255, 20000));
   add(calls, "zarv_music_snd_to_wav", zarv_music_snd_to_wav, sound);

@@ -1,10 +1,11 @@
+#include "map_picture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "map_picture.hpp"
-#include "samples/dungeon_samples.hpp"
 #include "convert/detect_dungeon.hpp"
+#include "samples/dungeon_samples.hpp"
 
 namespace zarv::cli {
 namespace {

@@ -1,9 +1,9 @@
+#include "resource_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "resource_names.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -20,9 +20,9 @@ TEST(ResourceNames, FileStemsAreSafeAndDistinct) {
     std::string stem;
   };
   const Case cases[] = {
-      {type("snd "), 128, "snd_128"},   {type("snd%"), 128, "snd%25_128"}, {type("s d "), -1, "s%20d_-1"},
-      {type("../x"), 1, "%2E%2E%2Fx_1"}, {type("    "), 0, "_0"},          {type("Caf\x8E"), 7, "Caf%8E_7"},
-      {type("a_b "), 2, "a_b_2"},       {type("a_b_"), 2, "a_b__2"},
+      {type("snd "), 128, "snd_128"},    {type("snd%"), 128, "snd%25_128"}, {type("s d "), -1, "s%20d_-1"},
+      {type("../x"), 1, "%2E%2E%2Fx_1"}, {type("    "), 0, "_0"},           {type("Caf\x8E"), 7, "Caf%8E_7"},
+      {type("a_b "), 2, "a_b_2"},        {type("a_b_"), 2, "a_b__2"},
   };
   std::set<std::string> stems;
   for (const auto& c : cases) {

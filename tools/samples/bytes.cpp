@@ -7,7 +7,9 @@ Bytes& Bytes::u8(std::uint8_t v) {
   return *this;
 }
 
-Bytes& Bytes::u16(std::uint16_t v) { return order_ == Order::Little ? u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)) : u16be(v); }
+Bytes& Bytes::u16(std::uint16_t v) {
+  return order_ == Order::Little ? u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)) : u16be(v);
+}
 
 Bytes& Bytes::u32(std::uint32_t v) {
   return order_ == Order::Little ? u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16))

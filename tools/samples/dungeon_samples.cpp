@@ -51,12 +51,21 @@ const std::vector<unsigned>& record_field_widths(unsigned type) {
   static const std::vector<unsigned> missile = {16, 16, 8, 8, 16};
   static const std::vector<unsigned> none = {};
   switch (type) {
-    case 1: return teleporter;
-    case 3: case 9: return four;
-    case 4: return creature;
-    case 14: return missile;
-    case 11: case 12: case 13: return none;
-    default: return two;
+    case 1:
+      return teleporter;
+    case 3:
+    case 9:
+      return four;
+    case 4:
+      return creature;
+    case 14:
+      return missile;
+    case 11:
+    case 12:
+    case 13:
+      return none;
+    default:
+      return two;
   }
 }
 
@@ -79,14 +88,15 @@ std::vector<std::uint8_t> build_dungeon(const SampleDungeon& d) {
 
   // The tile data block: gap filler, then every body at its offset.
   std::size_t block_size = 0;
-  for (std::size_t i = 0; i < d.maps.size(); ++i) block_size = std::max(block_size, d.body_offsets[i] + body_size(d.maps[i]));
+  for (std::size_t i = 0; i < d.maps.size(); ++i)
+    block_size = std::max(block_size, d.body_offsets[i] + body_size(d.maps[i]));
   block_size += d.trailing;
   std::vector<std::uint8_t> block(block_size, d.gap_fill);
   for (std::size_t i = 0; i < d.maps.size(); ++i) {
     const SampleMap& m = d.maps[i];
     auto at = block.begin() + d.body_offsets[i];
-    for (const auto* list : {&m.tiles, &m.allowed_creature_types, &m.wall_graphics, &m.floor_graphics,
-                             &m.door_decoration_graphics}) {
+    for (const auto* list :
+         {&m.tiles, &m.allowed_creature_types, &m.wall_graphics, &m.floor_graphics, &m.door_decoration_graphics}) {
       at = std::copy(list->begin(), list->end(), at);
     }
   }
@@ -205,8 +215,8 @@ SampleDungeon showcase_dungeon(Order order) {
   return d;
 }
 
-SampleDungeon random_dungeon(std::uint64_t seed, Order order, unsigned n_maps, unsigned max_side,
-                             unsigned max_objects, bool full_size) {
+SampleDungeon random_dungeon(std::uint64_t seed, Order order, unsigned n_maps, unsigned max_side, unsigned max_objects,
+                             bool full_size) {
   SplitMix rng(seed);
   SampleDungeon d;
   d.order = order;
@@ -294,7 +304,8 @@ SampleDungeon random_dungeon(std::uint64_t seed, Order order, unsigned n_maps, u
   // Bodies in a shuffled order with random gaps.
   std::vector<std::size_t> order_of_bodies(d.maps.size());
   std::iota(order_of_bodies.begin(), order_of_bodies.end(), 0);
-  for (std::size_t i = order_of_bodies.size(); i > 1; --i) std::swap(order_of_bodies[i - 1], order_of_bodies[rng.below(static_cast<unsigned>(i))]);
+  for (std::size_t i = order_of_bodies.size(); i > 1; --i)
+    std::swap(order_of_bodies[i - 1], order_of_bodies[rng.below(static_cast<unsigned>(i))]);
   d.body_offsets.assign(d.maps.size(), 0);
   std::size_t at = 0;
   for (std::size_t i : order_of_bodies) {

@@ -67,8 +67,8 @@ SampleDungeon showcase_dungeon(Order order);
 // exactly once from a tile), random tiles and records from `seed`, random
 // gaps and trailing bytes. Maps are max_side x max_side when full_size,
 // else of random sizes up to that.
-SampleDungeon random_dungeon(std::uint64_t seed, Order order, unsigned n_maps, unsigned max_side,
-                             unsigned max_objects, bool full_size = false);
+SampleDungeon random_dungeon(std::uint64_t seed, Order order, unsigned n_maps, unsigned max_side, unsigned max_objects,
+                             bool full_size = false);
 
 void write_dungeon_samples(const SampleSink& sink);
 

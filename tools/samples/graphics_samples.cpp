@@ -45,10 +45,10 @@ Picture landscape(std::uint16_t w, std::uint16_t h) {
   }
   const std::size_t rows = h;
   return draw(w, h, [=](std::size_t x, std::size_t y) {
-    if (y < rows / 3) return 9u;                        // sky
-    if (y < rows / 3 + 4) return unsigned(noise[x]);  // a band of noise
+    if (y < rows / 3) return 9u;                           // sky
+    if (y < rows / 3 + 4) return unsigned(noise[x]);       // a band of noise
     if (y < rows * 2 / 3) return (x / 40) % 2 ? 6u : 10u;  // fields, repeated rows
-    return 0u;                                       // shadow (skips)
+    return 0u;                                             // shadow (skips)
   });
 }
 
@@ -101,7 +101,9 @@ struct Rgb {
 std::vector<std::uint8_t> palette16(Rgb from, Rgb to) {
   std::vector<std::uint8_t> out;
   for (unsigned k = 0; k < 16; ++k) {
-    auto mix = [k](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a + (int(b) - a) * int(k) / 15); };
+    auto mix = [k](std::uint8_t a, std::uint8_t b) {
+      return static_cast<std::uint8_t>(a + (int(b) - a) * int(k) / 15);
+    };
     out.insert(out.end(), {static_cast<std::uint8_t>(k), mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)});
   }
   return out;
@@ -111,8 +113,9 @@ std::vector<std::uint8_t> palette16(Rgb from, Rgb to) {
 std::vector<std::uint8_t> palette_set(std::uint8_t hue) {
   std::vector<std::uint8_t> out;
   for (unsigned block = 0; block < 6; ++block) {
-    const auto p = palette16({0, 0, 0}, {static_cast<std::uint8_t>(hue + 40 * block), static_cast<std::uint8_t>(255 - 40 * block),
-                                         static_cast<std::uint8_t>(120 + 20 * block)});
+    const auto p =
+        palette16({0, 0, 0}, {static_cast<std::uint8_t>(hue + 40 * block), static_cast<std::uint8_t>(255 - 40 * block),
+                              static_cast<std::uint8_t>(120 + 20 * block)});
     out.insert(out.end(), p.begin(), p.end());
   }
   return out;
@@ -230,8 +233,8 @@ GraphicsSample format4_sample(Order order) {
   image(2, 1, 0, "FmTownsU4", towns, encode_fm_towns_u4(towns, order));
 
   const Picture sprite = with_sprite(ring, 15, 3);
-  const auto overlay_item = image(3, 0, 0, "overlay (4-bit body) over C4towns", sprite,
-                                  encode_4bit_body(sprite, order, &ring, std::nullopt));
+  const auto overlay_item =
+      image(3, 0, 0, "overlay (4-bit body) over C4towns", sprite, encode_4bit_body(sprite, order, &ring, std::nullopt));
   a.underlays({{overlay_item, ring_item}});
 
   a.palette(8, 2, 0, palette_set(20));
@@ -269,8 +272,8 @@ GraphicsSample format5_sample(Order order) {
   const auto body_item =
       image(5, 1, 0, "4-bit body with local palette", body, encode_4bit_body(body, order, nullptr, local_palette(30)));
   const Picture sprite = with_sprite(body, 12, 1);
-  const auto overlay_item = image(5, 2, 0, "overlay over a 4-bit body", sprite,
-                                  encode_4bit_body(sprite, order, &body, local_palette(90)));
+  const auto overlay_item =
+      image(5, 2, 0, "overlay over a 4-bit body", sprite, encode_4bit_body(sprite, order, &body, local_palette(90)));
   a.underlays({{overlay_item, body_item}});
 
   s.bytes = a.bytes();
@@ -291,12 +294,12 @@ GraphicsSample format5_console_sample(Order order) {
   const Picture land = landscape(160, 100);
   const auto base = image(6, 0, 0, "4-bit body", land, encode_4bit_body(land, order, nullptr, std::nullopt));
   const Picture first = with_sprite(land, 4, 2);
-  const auto middle = image(6, 0, 1, "overlay over a 4-bit body", first,
-                            encode_4bit_body(first, order, &land, std::nullopt));
+  const auto middle =
+      image(6, 0, 1, "overlay over a 4-bit body", first, encode_4bit_body(first, order, &land, std::nullopt));
   Picture second = first;
   for (std::size_t x = 0; x < second.width; x += 3) second.pixels[10 * second.width + x] = 14;
-  const auto top = image(6, 0, 2, "overlay over an overlay", second,
-                         encode_4bit_body(second, order, &first, std::nullopt));
+  const auto top =
+      image(6, 0, 2, "overlay over an overlay", second, encode_4bit_body(second, order, &first, std::nullopt));
   a.underlays({{middle, base}, {top, middle}});
   const Picture raw4 = checker(20, 12);
   image(7, 0, 0, "Bits4 passthrough, general palette", raw4, encode_bits4(raw4, order, local_palette(0)));
@@ -331,8 +334,8 @@ GraphicsSample damaged_sample() {
   const Picture small = rings(16, 16);
   const auto small_item = a.add_item(encode_c4towns(small, order));
   const Picture other = rings(24, 24);
-  const auto mismatched = broken(4, "overlay over a base of another size",
-                                 encode_4bit_body(other, order, &other, std::nullopt));
+  const auto mismatched =
+      broken(4, "overlay over a base of another size", encode_4bit_body(other, order, &other, std::nullopt));
   a.underlays({{mismatched, small_item}});
   a.entry(1, 5, 1, 0, 999);  // names an item the archive does not have
   s.broken.push_back({1, 5, 0, "record naming a missing item", {}});

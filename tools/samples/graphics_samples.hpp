@@ -44,5 +44,4 @@ std::vector<std::uint8_t> many_images_archive(std::uint16_t count);
 // (item 0) and the items.
 void write_graphics_samples(const SampleSink& sink);
 
-
 }  // namespace zarv::samples

@@ -24,7 +24,8 @@ struct TypeGroup {
 std::vector<TypeGroup> group_by_type(const std::vector<ForkResource>& resources) {
   std::vector<TypeGroup> groups;
   for (std::size_t i = 0; i < resources.size(); ++i) {
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const TypeGroup& g) { return g.type == resources[i].type; });
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const TypeGroup& g) { return g.type == resources[i].type; });
     if (it == groups.end()) it = groups.insert(groups.end(), TypeGroup{resources[i].type, {}});
     it->members.push_back(i);
   }
@@ -115,7 +116,7 @@ std::vector<std::uint8_t> mac_binary(const std::string& name, const std::vector<
   if (name.empty() || name.size() > 63) throw std::length_error("MacBinary names hold 1 to 63 bytes");
   Bytes out(Order::Big);
   out.u8(0).u8(static_cast<std::uint8_t>(name.size())).text(name).fill(63 - name.size(), 0);
-  out.text("TEXTzarv");     // 65: file type and creator
+  out.text("TEXTzarv");          // 65: file type and creator
   out.fill(83 - out.size(), 0);  // Finder flags, position, folder, protection: all 0
   out.u32be(static_cast<std::uint32_t>(data_fork.size())).u32be(static_cast<std::uint32_t>(fork.size()));
   out.fill(128 - out.size(), 0);
@@ -130,10 +131,10 @@ std::vector<std::uint8_t> mac_binary(const std::string& name, const std::vector<
 std::vector<std::uint8_t> snd_resource(std::uint32_t rate, const std::vector<std::uint8_t>& samples) {
   constexpr std::uint32_t kHeaderAt = 6 + 8;
   Bytes out(Order::Big);
-  out.u16be(2).u16be(0).u16be(1);                 // format 2, reference count, one command
-  out.u16be(0x8051).u16be(0).u32be(kHeaderAt);    // bufferCmd, header at an offset
+  out.u16be(2).u16be(0).u16be(1);               // format 2, reference count, one command
+  out.u16be(0x8051).u16be(0).u32be(kHeaderAt);  // bufferCmd, header at an offset
   out.u32be(0).u32be(static_cast<std::uint32_t>(samples.size())).u32be(rate);
-  out.u32be(0).u32be(0).u8(0).u8(60);             // no loop, standard header, middle C
+  out.u32be(0).u32be(0).u8(0).u8(60);  // no loop, standard header, middle C
   out.raw(samples);
   return out.take();
 }

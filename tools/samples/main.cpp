@@ -7,8 +7,8 @@
 
 #include "samples/dungeon_samples.hpp"
 #include "samples/graphics_samples.hpp"
-#include "samples/module_samples.hpp"
 #include "samples/mac_samples.hpp"
+#include "samples/module_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "samples/save_samples.hpp"

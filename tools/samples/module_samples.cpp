@@ -36,7 +36,7 @@ namespace {
 
 // The song both demo files are written from.
 struct Cell {
-  std::uint8_t note = 0;  // 1 to 36 (C-1 to B-3), 0 for none
+  std::uint8_t note = 0;    // 1 to 36 (C-1 to B-3), 0 for none
   std::uint8_t sample = 0;  // 1 to 31, 0 for none
   std::uint8_t effect = 0;
   std::uint8_t parameter = 0;
@@ -46,8 +46,8 @@ struct Cell {
 using Pattern = std::array<std::array<Cell, 4>, 64>;
 
 struct Instrument {
-  std::vector<std::uint8_t> data;  // signed 8-bit PCM
-  std::uint16_t repeat_start = 0;  // words
+  std::vector<std::uint8_t> data;   // signed 8-bit PCM
+  std::uint16_t repeat_start = 0;   // words
   std::uint16_t repeat_length = 1;  // words; 1 = no loop
   std::uint8_t volume = 64;
   std::int8_t finetune = 0;
@@ -58,15 +58,14 @@ struct Song {
   std::vector<Pattern> patterns;  // one per position
 };
 
-constexpr std::array<std::uint16_t, 37> kPeriods = {
-    0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+constexpr std::array<std::uint16_t, 37> kPeriods = {0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                                    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214,
+                                                    202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 // Notes by name within the three octaves: c(2) is C-2.
 constexpr std::uint8_t c(int octave) { return static_cast<std::uint8_t>(1 + 12 * (octave - 1)); }
-constexpr std::uint8_t kC2 = c(2), kD2 = c(2) + 2, kE2 = c(2) + 4, kF2 = c(2) + 5, kG2 = c(2) + 7,
-                       kA2 = c(2) + 9, kC3 = c(3), kC1 = c(1), kG1 = c(1) + 7,
-                       kA1 = c(1) + 9, kF1 = c(1) + 5;
+constexpr std::uint8_t kC2 = c(2), kD2 = c(2) + 2, kE2 = c(2) + 4, kF2 = c(2) + 5, kG2 = c(2) + 7, kA2 = c(2) + 9,
+                       kC3 = c(3), kC1 = c(1), kG1 = c(1) + 7, kA1 = c(1) + 9, kF1 = c(1) + 5;
 
 std::vector<std::uint8_t> cycle(std::size_t length, double (*shape)(double), double amplitude) {
   std::vector<std::uint8_t> out(length);
@@ -80,11 +79,15 @@ std::vector<std::uint8_t> cycle(std::size_t length, double (*shape)(double), dou
 std::vector<Instrument> demo_instruments() {
   std::vector<Instrument> out;
   // 1: square bass, one 64-byte cycle repeated.
-  out.push_back({cycle(64, [](double t) { return t < 0.5 ? 1.0 : -1.0; }, 90), 0, 32, 56, 0});
+  out.push_back({cycle(
+                     64, [](double t) { return t < 0.5 ? 1.0 : -1.0; }, 90),
+                 0, 32, 56, 0});
   // 2: sawtooth lead, an attack then a looped cycle.
   {
-    auto attack = cycle(64, [](double t) { return 2 * t - 1; }, 120);
-    auto loop = cycle(64, [](double t) { return 2 * t - 1; }, 80);
+    auto attack = cycle(
+        64, [](double t) { return 2 * t - 1; }, 120);
+    auto loop = cycle(
+        64, [](double t) { return 2 * t - 1; }, 80);
     attack.insert(attack.end(), loop.begin(), loop.end());
     out.push_back({attack, 32, 32, 48, 0});
   }
@@ -101,7 +104,9 @@ std::vector<Instrument> demo_instruments() {
     out.push_back({noise, 0, 1, 64, 0});
   }
   // 4: sine pad, a little sharp (finetune +2), one looped cycle.
-  out.push_back({cycle(32, [](double t) { return std::sin(6.283185307179586 * t); }, 100), 0, 16, 40, 2});
+  out.push_back({cycle(
+                     32, [](double t) { return std::sin(6.283185307179586 * t); }, 100),
+                 0, 16, 40, 2});
   return out;
 }
 
@@ -125,11 +130,11 @@ std::vector<Pattern> demo_patterns() {
   Pattern& b = song[1];
   b = a;
   for (std::size_t i = 0; i < 4; ++i) b[i * 16][1] = {kC3, 2, 0x4, 0x46};
-  b[8][1] = {kE2, 2, 0x3, 0x10};    // tone portamento
-  b[24][1] = {0, 0, 0x1, 0x02};     // slide up
-  b[40][1] = {0, 0, 0x2, 0x02};     // slide down
-  b[56][1] = {kG2, 2, 0xA, 0x04};   // volume slide down
-  b[16][3] = {kE2, 4, 0x6, 0x10};   // vibrato going on with a volume slide up
+  b[8][1] = {kE2, 2, 0x3, 0x10};   // tone portamento
+  b[24][1] = {0, 0, 0x1, 0x02};    // slide up
+  b[40][1] = {0, 0, 0x2, 0x02};    // slide down
+  b[56][1] = {kG2, 2, 0xA, 0x04};  // volume slide down
+  b[16][3] = {kE2, 4, 0x6, 0x10};  // vibrato going on with a volume slide up
   // Position 2: the ending, everything fading.
   Pattern& e = song[2];
   e = a;
@@ -214,10 +219,9 @@ std::vector<std::uint8_t> module_demo_packed() {
       entry[ch] = static_cast<std::uint16_t>(layout.track_data.size());
       if (ch == kDrumChannel && p > 0 && same_channel(song.patterns[p], song.patterns[0], ch)) {
         // The same drums again: one copy command replays position 0's notes.
-        layout.track_data.insert(layout.track_data.end(),
-                                 {0x80, static_cast<std::uint8_t>(drum_notes - 1),
-                                  static_cast<std::uint8_t>(first_drums >> 8),
-                                  static_cast<std::uint8_t>(first_drums & 0xFF)});
+        layout.track_data.insert(layout.track_data.end(), {0x80, static_cast<std::uint8_t>(drum_notes - 1),
+                                                           static_cast<std::uint8_t>(first_drums >> 8),
+                                                           static_cast<std::uint8_t>(first_drums & 0xFF)});
         continue;
       }
       const auto notes = pack_channel(song.patterns[p], ch);
@@ -255,7 +259,8 @@ std::vector<std::uint8_t> protracker_file(const Song& song, const std::vector<st
     for (const auto& row : pattern)
       for (const Cell& cell : row) {
         const std::uint16_t period = kPeriods[cell.note];
-        file.u8(static_cast<std::uint8_t>((cell.sample & 0x10) | period >> 8)).u8(static_cast<std::uint8_t>(period & 0xFF));
+        file.u8(static_cast<std::uint8_t>((cell.sample & 0x10) | period >> 8))
+            .u8(static_cast<std::uint8_t>(period & 0xFF));
         file.u8(static_cast<std::uint8_t>((cell.sample & 0x0F) << 4 | cell.effect)).u8(cell.parameter);
       }
   for (const Instrument& in : song.instruments) file.raw(in.data);

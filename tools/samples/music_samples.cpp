@@ -126,10 +126,9 @@ HmpTrack drum_track() {
 std::vector<std::uint8_t> hmp_demo_song() {
   std::vector<HmpTrack> tracks;
   tracks.push_back(conductor_track());
-  tracks.push_back(tune_track("melody", 0, 73,
-                              {{72, 2}, {74, 2}, {76, 2}, {77, 2}, {79, 4}, {79, 4}, {81, 2}, {81, 2}, {81, 2},
-                               {81, 2}, {79, 8}},
-                              96));
+  tracks.push_back(tune_track(
+      "melody", 0, 73,
+      {{72, 2}, {74, 2}, {76, 2}, {77, 2}, {79, 4}, {79, 4}, {81, 2}, {81, 2}, {81, 2}, {81, 2}, {79, 8}}, 96));
   tracks.push_back(tune_track("bass", 1, 33, {{36, 8}, {41, 8}, {43, 8}, {36, 8}}, 90));
   tracks.push_back(drum_track());
   // A pitch bend and a pressure event on the melody's channel, too.
@@ -153,8 +152,11 @@ std::vector<std::uint8_t> hmp_large_song(std::size_t target_bytes, bool running_
       const auto key = static_cast<std::uint8_t>(48 + (step * 5 + i) % 36);
       t.delta(step % 3 == 0 ? 200 : 15).event(repeat, {key, 100});
       t.delta(30).event(repeat, {key, 0});
-      if (step % 64 == 0) t.delta(0).event(static_cast<std::uint8_t>(0xB0 | channel), {0x0A, 64}).delta(0).event(
-          static_cast<std::uint8_t>(0x90 | channel), {key, 0});
+      if (step % 64 == 0)
+        t.delta(0)
+            .event(static_cast<std::uint8_t>(0xB0 | channel), {0x0A, 64})
+            .delta(0)
+            .event(static_cast<std::uint8_t>(0x90 | channel), {key, 0});
       ++step;
     }
     t.delta(0).meta(kEndOfTrack, {});

@@ -102,10 +102,10 @@ void seal_ovn_header(std::vector<std::uint8_t>& module) {
 std::vector<std::uint8_t> ovn_module(const std::vector<OvnHunk>& hunks) {
   Bytes out(Order::Big);
   out.u8(0x61).u8(0x60);
-  out.u16be(0);                                  // checksum, sealed below
-  out.u16be(0x0003);                             // unknown_word
+  out.u16be(0);                                                                          // checksum, sealed below
+  out.u16be(0x0003);                                                                     // unknown_word
   out.raw(std::array<std::uint8_t, 8>{0x00, 0x01, 0x02, 0x03, 0xA0, 0xB0, 0xC0, 0xD0});  // unknown_bytes
-  out.u16be(0x1994).u16be(0x1994);               // build_stamp, build_stamp_dup
+  out.u16be(0x1994).u16be(0x1994);                                                       // build_stamp, build_stamp_dup
   out.u16be(static_cast<std::uint16_t>(hunks.size()));
   std::uint32_t offset = static_cast<std::uint32_t>(kCommonHeaderSize + kHunkHeaderSize * hunks.size());
   for (const auto& hunk : hunks) {
@@ -119,8 +119,7 @@ std::vector<std::uint8_t> ovn_module(const std::vector<OvnHunk>& hunks) {
 }
 
 std::vector<std::uint8_t> ovn_bss_payload(std::uint32_t bss_and_jump_mem_size, std::uint32_t data_file_size,
-                                          std::span<const std::uint8_t> code,
-                                          std::span<const std::uint8_t> guarded) {
+                                          std::span<const std::uint8_t> code, std::span<const std::uint8_t> guarded) {
   Bytes out(Order::Big);
   out.u32be(bss_and_jump_mem_size);
   out.fill(16, 0);

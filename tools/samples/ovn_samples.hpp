@@ -27,8 +27,7 @@ void seal_ovn_header(std::vector<std::uint8_t>& module);
 // The 40-byte type-0x10 payload: the memory sizes, the code's length, and
 // the checksums of the code, of the type-0x11 payload and of its own words.
 std::vector<std::uint8_t> ovn_bss_payload(std::uint32_t bss_and_jump_mem_size, std::uint32_t data_file_size,
-                                          std::span<const std::uint8_t> code,
-                                          std::span<const std::uint8_t> guarded);
+                                          std::span<const std::uint8_t> code, std::span<const std::uint8_t> guarded);
 
 // Compresses code of an even length: magic, word count, a frequency table of
 // the 1920 most common words, then the nibble stream (two nibbles for the

@@ -127,7 +127,7 @@ void write_champion(BitSink& bits, const SampleChampion& c, SaveKind kind, Rando
   for (std::size_t i = 0; i < values.size(); ++i) {
     put16(&record[dos_offsets[i] - (mac ? 2u : 0u)], values[i], order);
   }
-  const auto& mask = kind == SaveKind::DosBeta    ? saves::kBetaChampionMask
+  const auto& mask = kind == SaveKind::DosBeta     ? saves::kBetaChampionMask
                      : kind == SaveKind::MacRetail ? saves::kMacChampionMask
                                                    : saves::kDosChampionMask;
   bits.record(record, mask);
@@ -182,8 +182,8 @@ std::vector<std::uint8_t> dungeon_part(const std::vector<std::uint8_t>& dungeon_
   constexpr unsigned record_sizes[16] = {4, 6, 4, 8, 16, 4, 4, 4, 4, 8, 4, 0, 0, 0, 8, 4};
   for (unsigned type = 0; type < 16; ++type) end += record_sizes[type] * u16(12 + 2 * type);
   end += u16(2);
-  std::vector<std::uint8_t> part(dungeon_file.begin(),
-                                 dungeon_file.begin() + static_cast<std::ptrdiff_t>(std::min(end, dungeon_file.size())));
+  std::vector<std::uint8_t> part(
+      dungeon_file.begin(), dungeon_file.begin() + static_cast<std::ptrdiff_t>(std::min(end, dungeon_file.size())));
   part.resize(end, 0);
   return part;
 }

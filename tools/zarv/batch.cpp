@@ -90,8 +90,8 @@ void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& o
   std::size_t failed = 0;
   for (const auto& o : outcomes) failed += o.has_value() ? 0u : 1u;
   if (failed == 0) return;
-  report_error(std::to_string(failed) + " of " + std::to_string(jobs.size()) +
-               (jobs.size() == 1 ? " file" : " files") + " failed:");
+  report_error(std::to_string(failed) + " of " + std::to_string(jobs.size()) + (jobs.size() == 1 ? " file" : " files") +
+               " failed:");
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!outcomes[i]) report_error("  " + display_name(jobs[i].input) + ": " + outcomes[i].error().message());
   }
@@ -121,8 +121,8 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   std::vector<Outcome> outcomes(jobs.size());
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores,
-                                                                    std::max<std::size_t>(jobs.size(), 1)));
+  const auto workers = static_cast<unsigned>(
+      std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores, std::max<std::size_t>(jobs.size(), 1)));
   Progress progress(options.quiet ? "" : "converting", options.quiet ? 0 : jobs.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};

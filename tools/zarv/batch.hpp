@@ -3,13 +3,12 @@
 // writes one output per input into DIR, named after it, on all cores. A
 // failure of one file does not stop the others; they are summarised at the
 // end and the exit status says whether any failed.
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/result.hpp"

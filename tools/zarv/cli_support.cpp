@@ -1,8 +1,5 @@
 #include "cli_support.hpp"
 
-#include "batch.hpp"
-#include "identify.hpp"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +7,9 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+
+#include "batch.hpp"
+#include "identify.hpp"
 
 namespace zarv::cli {
 
@@ -33,8 +33,7 @@ std::string terminal_safe(std::string_view message) {
   out.reserve(message.size());
   for (std::size_t i = 0; i < message.size(); ++i) {
     const auto c = static_cast<unsigned char>(message[i]);
-    const bool c1_control = c == 0xC2 && i + 1 < message.size() &&
-                            static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+    const bool c1_control = c == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
                             static_cast<unsigned char>(message[i + 1]) <= 0x9F;
     if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
       append_escape(out, c, "\\x%02x");
@@ -89,11 +88,20 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -182,7 +190,8 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   const Converted result = convert(bytes->span());
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
-    report_error(display_name(args.inputs.front()) + ": " + result.error().message() + other_command_hint(*bytes, group));
+    report_error(display_name(args.inputs.front()) + ": " + result.error().message() +
+                 other_command_hint(*bytes, group));
     return kExitFailed;
   }
   const bool to_stdout = args.output.empty() || args.output == "-";
@@ -196,13 +205,12 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
 
 }  // namespace
 
-void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
-                    const char* output_help, Export convert, bool text_output, const char* extension) {
-  add_conversion_with(group, dispatch, name, help, output_help,
-                      [convert](std::span<const std::uint8_t> bytes) {
-                        return from_export(convert(bytes.data(), bytes.size()));
-                      },
-                      text_output, extension);
+void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help, const char* output_help,
+                    Export convert, bool text_output, const char* extension) {
+  add_conversion_with(
+      group, dispatch, name, help, output_help,
+      [convert](std::span<const std::uint8_t> bytes) { return from_export(convert(bytes.data(), bytes.size())); },
+      text_output, extension);
 }
 
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,

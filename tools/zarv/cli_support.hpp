@@ -2,6 +2,7 @@
 // Shared habits of every zarv subcommand: FILE or "-" for stdin, -o FILE or
 // stdout, errors on stderr as "zarv: <message>", exit 0 / 1 (conversion
 // failed) / 2 (usage).
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "batch.hpp"
 #include "file_io.hpp"
@@ -102,8 +101,8 @@ using Export = ZarvBuffer (*)(const uint8_t*, size_t);
 // Adds a subcommand that runs one export on its inputs: one input to -o
 // OUTPUT or standard output, or any number of files and folders to -d DIR
 // (see batch.hpp), each output named after its input with `extension`.
-void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
-                    const char* output_help, Export convert, bool text_output, const char* extension = nullptr);
+void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help, const char* output_help,
+                    Export convert, bool text_output, const char* extension = nullptr);
 // The same for a conversion of the command's own (an export plus checks);
 // returns the command so that it can take options of its own.
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,

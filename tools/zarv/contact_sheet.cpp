@@ -57,8 +57,8 @@ bool write_contact_sheet(const std::filesystem::path& page, const std::vector<Ar
       const std::string src = std::filesystem::relative(image.file, base).generic_string();
       html += "<figure><a href=\"" + html_escape(src) + "\"><img src=\"" + html_escape(src) + "\" width=\"" +
               std::to_string(image.width * scale) + "\" height=\"" + std::to_string(image.height * scale) +
-              "\" alt=\"" + key_caption(image.key) + "\"></a><figcaption>" + key_caption(image.key) + " " + std::to_string(image.width) + "&times;" +
-              std::to_string(image.height) + "</figcaption></figure>\n";
+              "\" alt=\"" + key_caption(image.key) + "\"></a><figcaption>" + key_caption(image.key) + " " +
+              std::to_string(image.width) + "&times;" + std::to_string(image.height) + "</figcaption></figure>\n";
     }
     html += "</div>\n";
     if (!sheet.failed.empty()) {

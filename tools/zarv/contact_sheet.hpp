@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 namespace zarv::cli {
 
 // The class numbers that select one image.

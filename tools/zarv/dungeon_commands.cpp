@@ -18,7 +18,7 @@ struct DrawArgs {
 };
 
 struct DrawnMap {
-  std::string file;  // name inside the output folder
+  std::string file;                // name inside the output folder
   unsigned width = 0, height = 0;  // squares
   unsigned pixels_wide = 0, pixels_high = 0;
 };
@@ -47,10 +47,10 @@ figcaption { font-family: monospace; margin-top: .3em; }
   html += "<div class=\"maps\">\n";
   for (std::size_t i = 0; i < maps.size(); ++i) {
     const DrawnMap& m = maps[i];
-    html += "<figure><a href=\"" + m.file + "\"><img src=\"" + m.file + "\" width=\"" +
-            std::to_string(m.pixels_wide) + "\" height=\"" + std::to_string(m.pixels_high) + "\" alt=\"map " +
-            std::to_string(i) + "\"></a><figcaption>map " + std::to_string(i) + ": " + std::to_string(m.width) +
-            " &times; " + std::to_string(m.height) + " squares</figcaption></figure>\n";
+    html += "<figure><a href=\"" + m.file + "\"><img src=\"" + m.file + "\" width=\"" + std::to_string(m.pixels_wide) +
+            "\" height=\"" + std::to_string(m.pixels_high) + "\" alt=\"map " + std::to_string(i) +
+            "\"></a><figcaption>map " + std::to_string(i) + ": " + std::to_string(m.width) + " &times; " +
+            std::to_string(m.height) + " squares</figcaption></figure>\n";
   }
   html += "</div>\n</body>\n</html>\n";
   return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});

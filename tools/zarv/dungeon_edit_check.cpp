@@ -10,7 +10,8 @@ namespace zarv::cli {
 namespace {
 
 void check_count(std::vector<std::string>& problems, std::string_view what, std::size_t stated, std::size_t listed) {
-  if (stated != listed) problems.push_back(fmt::format("{}: the header says {}, the document lists {}", what, stated, listed));
+  if (stated != listed)
+    problems.push_back(fmt::format("{}: the header says {}, the document lists {}", what, stated, listed));
 }
 
 void check_map(std::vector<std::string>& problems, std::size_t i, const dungeon::Map& map,
@@ -18,14 +19,15 @@ void check_map(std::vector<std::string>& problems, std::size_t i, const dungeon:
   const unsigned width = map.width();
   const unsigned height = map.height();
   if (body.width != width || body.height != height) {
-    problems.push_back(fmt::format("map {}: the body says {} x {} squares, its descriptor {} x {} (the descriptor "
-                                   "is what the file keeps)",
-                                   i, body.width, body.height, width, height));
+    problems.push_back(
+        fmt::format("map {}: the body says {} x {} squares, its descriptor {} x {} (the descriptor "
+                    "is what the file keeps)",
+                    i, body.width, body.height, width, height));
   }
   const std::size_t squares = std::size_t{width} * height;
   if (body.tiles.size() != squares) {
-    problems.push_back(fmt::format("map {}: {} tiles for {} x {} squares ({})", i, body.tiles.size(), width, height,
-                                   squares));
+    problems.push_back(
+        fmt::format("map {}: {} tiles for {} x {} squares ({})", i, body.tiles.size(), width, height, squares));
   }
   const auto list = [&](std::string_view name, std::size_t stated, std::size_t listed) {
     if (stated != listed) {
@@ -51,8 +53,8 @@ std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& d
   std::size_t columns = 0;
   for (const auto& map : d.maps) columns += map.width();
   if (d.columns.size() != columns) {
-    problems.push_back(fmt::format("columns: the maps have {} columns, the document lists {}", columns,
-                                   d.columns.size()));
+    problems.push_back(
+        fmt::format("columns: the maps have {} columns, the document lists {}", columns, d.columns.size()));
   }
   boost::mp11::mp_for_each<dungeon::ObjectKinds>([&](auto kind) {
     check_count(problems, fmt::format("records of type {}", kind.type), d.header.n_records[kind.type],

@@ -1,9 +1,9 @@
 #include "edit_check.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <variant>
-
-#include <fmt/format.h>
 
 namespace zarv::cli {
 namespace {
@@ -36,9 +36,10 @@ std::string ReadbackProblem::message() const {
       return "the written file cannot be compared with the document";
     }
     std::string operator()(const readback::Differs& e) const {
-      return fmt::format("the written file reads back differently from line {} of the document (as rewritten by {}): "
-                         "`{}` reads back as `{}`",
-                         e.line, e.rewriting_command, e.document_line, e.reread_line);
+      return fmt::format(
+          "the written file reads back differently from line {} of the document (as rewritten by {}): "
+          "`{}` reads back as `{}`",
+          e.line, e.rewriting_command, e.document_line, e.reread_line);
     }
   };
   return std::visit(Render{}, value());

@@ -1,6 +1,7 @@
 #include "file_io.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +13,10 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
-
 namespace zarv::cli {
 namespace {
 
 std::string display_name(const std::string& path) { return path == "-" ? "standard input" : path; }
-
 
 // Closes a descriptor on every path out of a function.
 class Descriptor {
@@ -54,10 +52,14 @@ file_error::SystemCall failed(file_error::Access access, std::string_view name) 
 
 std::string_view verb(file_error::Access access) {
   switch (access) {
-    case file_error::Access::Open: return "open";
-    case file_error::Access::Read: return "read";
-    case file_error::Access::Map: return "map";
-    case file_error::Access::Write: return "write";
+    case file_error::Access::Open:
+      return "open";
+    case file_error::Access::Read:
+      return "read";
+    case file_error::Access::Map:
+      return "map";
+    case file_error::Access::Write:
+      return "write";
   }
   return "use";
 }

@@ -225,7 +225,8 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
                  zarv_graphics_header_json, true, ".json");
 
   static ListArgs list;
-  auto* cmd = group->add_subcommand("list", "List the archive's images: class numbers, item, size, payload form, underlay");
+  auto* cmd =
+      group->add_subcommand("list", "List the archive's images: class numbers, item, size, payload form, underlay");
   add_io_options(*cmd, list.input, list.output, "Write the list here");
   cmd->add_flag("--json", list.json, "The list as a JSON array (what zarv_graphics_list_json gives)");
   cmd->callback([&dispatch] { dispatch.action = [] { return run_list(list); }; });
@@ -242,8 +243,7 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
                               "Every image of an archive as PNG files named CLS1-CLS2-CLS4.png; "
                               "failures are summarised and make the exit status 1");
   cmd->add_option("input", extract.input, "Archive file, or - for standard input")->required();
-  cmd->add_option("-d,--dir", extract.dir, "Directory for the PNG files (created if missing)")
-      ->capture_default_str();
+  cmd->add_option("-d,--dir", extract.dir, "Directory for the PNG files (created if missing)")->capture_default_str();
   cmd->callback([&dispatch] { dispatch.action = [] { return run_extract(extract); }; });
 
   static SheetArgs sheet;

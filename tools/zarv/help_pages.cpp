@@ -53,9 +53,10 @@ std::string man_page(const CLI::App& app, const std::string& version) {
   std::string out = ".TH ZARV 1 \"\" \"zarv " + version + "\" \"User Commands\"\n";
   out += ".SH NAME\nzarv \\- " + roff(app.get_description().substr(app.get_description().find(':') + 2)) + "\n";
   out += ".SH SYNOPSIS\n.B zarv\n[\\-\\-max\\-input SIZE] COMMAND [ARGS]...\n";
-  out += ".SH DESCRIPTION\nEach command reads a file (or \\- for standard input) and writes to \\-o FILE or "
-         "standard output. Converting commands take several inputs with \\-d DIR (folders with \\-r, in "
-         "parallel with \\-j N). Errors go to standard error as \"zarv: MESSAGE\".\n";
+  out +=
+      ".SH DESCRIPTION\nEach command reads a file (or \\- for standard input) and writes to \\-o FILE or "
+      "standard output. Converting commands take several inputs with \\-d DIR (folders with \\-r, in "
+      "parallel with \\-j N). Errors go to standard error as \"zarv: MESSAGE\".\n";
   out += ".SH COMMANDS\n";
   for (const CLI::App* group : subcommands_of(app)) describe_command(*group, "zarv " + group->get_name(), out);
   out += ".SH EXIT STATUS\n0 on success, 1 when a conversion failed, 2 for a usage error.\n";
@@ -65,8 +66,7 @@ std::string man_page(const CLI::App& app, const std::string& version) {
 std::string bash_completion(const CLI::App& app) {
   // One case per command path: the words that may follow it.
   std::string cases;
-  std::function<void(const CLI::App&, const std::string&)> add = [&](const CLI::App& command,
-                                                                      const std::string& path) {
+  std::function<void(const CLI::App&, const std::string&)> add = [&](const CLI::App& command, const std::string& path) {
     std::string words;
     for (const CLI::App* sub : subcommands_of(command)) words += sub->get_name() + " ";
     for (const CLI::Option* option : command.get_options()) {
@@ -74,7 +74,8 @@ std::string bash_completion(const CLI::App& app) {
       for (const auto& s : option->get_snames()) words += "-" + s + " ";
     }
     cases += "    \"" + path + "\") words=\"" + words + "\" ;;\n";
-    for (const CLI::App* sub : subcommands_of(command)) add(*sub, path.empty() ? sub->get_name() : path + " " + sub->get_name());
+    for (const CLI::App* sub : subcommands_of(command))
+      add(*sub, path.empty() ? sub->get_name() : path + " " + sub->get_name());
   };
   add(app, "");
   return "# bash completion for zarv, generated from its command tree\n"
@@ -85,7 +86,7 @@ std::string bash_completion(const CLI::App& app) {
          [&] {
            std::string known;
            std::function<void(const CLI::App&, const std::string&)> list = [&](const CLI::App& c,
-                                                                                const std::string& p) {
+                                                                               const std::string& p) {
              for (const CLI::App* sub : subcommands_of(c)) {
                const std::string sp = p.empty() ? sub->get_name() : p + " " + sub->get_name();
                known += "      \"" + sp + "\") path=\"" + sp + "\" ;;\n";

@@ -3,9 +3,8 @@
 // command tree itself so that they never drift from --help. The build runs
 // `zarv --generate-man` and `zarv --generate-bash-completion` and installs
 // what they print beside the binary.
-#include <string>
-
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace zarv::cli {
 

@@ -35,19 +35,22 @@ std::optional<FileKind> as_dungeon(std::span<const std::uint8_t> bytes) {
 std::optional<FileKind> as_graphics(std::span<const std::uint8_t> bytes) {
   auto archive = graphics::Archive::parse(bytes);
   if (!archive) return std::nullopt;
-  return FileKind{"graphics archive", "graphics",
-                  fmt::format("format {}, {}, {} items, {} images", archive->format_version(),
-                              order_name(archive->byte_order()), archive->entry_count(),
-                              convert::archive_image_keys(*archive).size())};
+  return FileKind{
+      "graphics archive", "graphics",
+      fmt::format("format {}, {}, {} items, {} images", archive->format_version(), order_name(archive->byte_order()),
+                  archive->entry_count(), convert::archive_image_keys(*archive).size())};
 }
 
 std::optional<FileKind> as_music(std::span<const std::uint8_t> bytes) {
   auto format = music::detect(bytes);
   if (!format) return std::nullopt;
   switch (*format) {
-    case music::Format::Hmp: return FileKind{"HMP song", "music", fmt::format("{} bytes", bytes.size())};
-    case music::Format::Smf: return FileKind{"Standard MIDI File", "music", fmt::format("{} bytes", bytes.size())};
-    case music::Format::Mod: return FileKind{"ProTracker module", "music", fmt::format("{} bytes", bytes.size())};
+    case music::Format::Hmp:
+      return FileKind{"HMP song", "music", fmt::format("{} bytes", bytes.size())};
+    case music::Format::Smf:
+      return FileKind{"Standard MIDI File", "music", fmt::format("{} bytes", bytes.size())};
+    case music::Format::Mod:
+      return FileKind{"ProTracker module", "music", fmt::format("{} bytes", bytes.size())};
     case music::Format::PackedMod:
       return FileKind{"packed tracker module", "music", fmt::format("{} bytes", bytes.size())};
   }
@@ -81,9 +84,12 @@ std::optional<FileKind> as_save(std::span<const std::uint8_t> bytes) {
 
 const char* wrapper_name(music::ForkWrapper wrapper) {
   switch (wrapper) {
-    case music::ForkWrapper::Raw: return "bare";
-    case music::ForkWrapper::AppleDouble: return "in AppleDouble";
-    case music::ForkWrapper::MacBinary: return "in MacBinary";
+    case music::ForkWrapper::Raw:
+      return "bare";
+    case music::ForkWrapper::AppleDouble:
+      return "in AppleDouble";
+    case music::ForkWrapper::MacBinary:
+      return "in MacBinary";
   }
   return "bare";
 }
@@ -95,19 +101,19 @@ std::optional<FileKind> as_resource_fork(std::span<const std::uint8_t> bytes) {
   if (!fork) return std::nullopt;
   std::set<music::TypeCode> types;
   for (const auto& resource : fork->resources) types.insert(resource.type_code);
-  return FileKind{"resource fork", "resfork",
-                  fmt::format("{}, {} of {}", wrapper_name(unwrapped->wrapper),
-                              plural(fork->resources.size(), "resource", "resources"),
-                              plural(types.size(), "type", "types"))};
+  return FileKind{
+      "resource fork", "resfork",
+      fmt::format("{}, {} of {}", wrapper_name(unwrapped->wrapper),
+                  plural(fork->resources.size(), "resource", "resources"), plural(types.size(), "type", "types"))};
 }
 
 std::optional<FileKind> as_sound(std::span<const std::uint8_t> bytes) {
   auto sound = music::Snd::parse(bytes);
   if (!sound || sound->sample_rate == 0) return std::nullopt;
-  return FileKind{"Macintosh sound", "sound",
-                  fmt::format("8-bit, {} Hz, {}, {:.2f} s", sound->sample_rate,
-                              plural(sound->samples.size(), "sample", "samples"),
-                              static_cast<double>(sound->samples.size()) / sound->sample_rate)};
+  return FileKind{
+      "Macintosh sound", "sound",
+      fmt::format("8-bit, {} Hz, {}, {:.2f} s", sound->sample_rate, plural(sound->samples.size(), "sample", "samples"),
+                  static_cast<double>(sound->samples.size()) / sound->sample_rate)};
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ int run_info(const InfoArgs& args) {
 
 void add_info_command(CLI::App& app, Dispatch& dispatch) {
   auto args = std::make_shared<InfoArgs>();
-  auto* cmd = app.add_subcommand("info", "Tell what each file is (dungeon, savegame, graphics archive, song, "
-                                         "module, resource fork, executable) with a short summary");
+  auto* cmd = app.add_subcommand("info",
+                                 "Tell what each file is (dungeon, savegame, graphics archive, song, "
+                                 "module, resource fork, executable) with a short summary");
   cmd->add_option("inputs", args->inputs, "Files, or - for standard input")->required();
   cmd->add_flag("--json", args->json, "One JSON array of {file, kind, command, summary} for scripts");
   cmd->callback([&dispatch, args] { dispatch.action = [args] { return run_info(*args); }; });

@@ -33,8 +33,8 @@ int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The build writes the manual page and the completion script with these.
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-bash-completion")) {
-    const std::string text = args[0] == "--generate-man" ? zarv::cli::man_page(app, zarv_version())
-                                                         : zarv::cli::bash_completion(app);
+    const std::string text =
+        args[0] == "--generate-man" ? zarv::cli::man_page(app, zarv_version()) : zarv::cli::bash_completion(app);
     return zarv::cli::write_output("-", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})
                ? zarv::cli::kExitOk
                : zarv::cli::kExitFailed;

@@ -67,10 +67,17 @@ void draw_arrow(Canvas& canvas, unsigned x0, unsigned y0, unsigned cell, unsigne
       unsigned a = i;
       unsigned b = j;
       switch (dir & 3) {
-        case 1: a = j, b = cell - 1 - i; break;
-        case 2: a = cell - 1 - i, b = cell - 1 - j; break;
-        case 3: a = cell - 1 - j, b = i; break;
-        default: break;
+        case 1:
+          a = j, b = cell - 1 - i;
+          break;
+        case 2:
+          a = cell - 1 - i, b = cell - 1 - j;
+          break;
+        case 3:
+          a = cell - 1 - j, b = i;
+          break;
+        default:
+          break;
       }
       if (b < margin || b > cell - 1 - margin) continue;
       const double half_width = (b - margin) * 0.5;
@@ -97,7 +104,8 @@ DungeonPlan plan_of(const dungeon::Dungeon& dungeon) {
     grid.width = map.width();
     grid.height = map.height();
     const std::size_t squares = std::size_t{grid.width} * grid.height;
-    grid.tiles.assign(body.tiles.begin(), body.tiles.begin() + static_cast<std::ptrdiff_t>(std::min(squares, body.tiles.size())));
+    grid.tiles.assign(body.tiles.begin(),
+                      body.tiles.begin() + static_cast<std::ptrdiff_t>(std::min(squares, body.tiles.size())));
     grid.tiles.resize(squares, 0);
     grid.has_objects.reserve(squares);
     for (const dungeon::Tile t : grid.tiles) grid.has_objects.push_back(dungeon::tile_has_objects(t));
@@ -160,8 +168,9 @@ std::string map_legend() {
     legend += "  " + std::to_string(t) + " " + kTileNames[t] + ": rgb(" + std::to_string(c.r) + ", " +
               std::to_string(c.g) + ", " + std::to_string(c.b) + ")\n";
   }
-  legend += "A yellow square marks a square holding objects; a green arrow is the party's start, pointing the "
-            "way it faces.";
+  legend +=
+      "A yellow square marks a square holding objects; a green arrow is the party's start, pointing the "
+      "way it faces.";
   return legend;
 }
 

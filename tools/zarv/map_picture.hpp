@@ -19,8 +19,8 @@ namespace zarv::cli {
 struct MapGrid {
   unsigned width = 0;
   unsigned height = 0;
-  std::vector<std::uint8_t> tiles;     // column by column: square (x, y) at x * height + y
-  std::vector<bool> has_objects;       // same order: a first object is listed for the square
+  std::vector<std::uint8_t> tiles;  // column by column: square (x, y) at x * height + y
+  std::vector<bool> has_objects;    // same order: a first object is listed for the square
 };
 
 struct DungeonPlan {

@@ -58,7 +58,7 @@ int run_list(const ListArgs& args) {
   if (!fork) return kExitFailed;
   const std::string table = table_of(*fork);
   return write_output(args.output, {reinterpret_cast<const std::uint8_t*>(table.data()), table.size()}) ? kExitOk
-                                                                                                       : kExitFailed;
+                                                                                                        : kExitFailed;
 }
 
 struct ExtractArgs {
@@ -102,8 +102,8 @@ void write_file(const fs::path& dir, const std::string& name, std::span<const st
 // stderr. Returns whether everything succeeded.
 bool report(const std::string& name, std::size_t resources, std::size_t sounds, std::size_t wavs,
             const std::vector<Failure>& failures, const fs::path& dir) {
-  std::printf("%s: extracted %zu resources and %zu of %zu sounds as WAV to %s\n", name.c_str(), resources, wavs,
-              sounds, dir.string().c_str());
+  std::printf("%s: extracted %zu resources and %zu of %zu sounds as WAV to %s\n", name.c_str(), resources, wavs, sounds,
+              dir.string().c_str());
   if (failures.empty()) return true;
   report_error(name + ": " + std::to_string(failures.size()) + " files failed:");
   std::map<std::string, std::string> by_reason;

@@ -37,7 +37,8 @@ std::string resource_file_stem(std::span<const std::uint8_t, 4> type_code, std::
   std::size_t length = 4;
   while (length > 0 && type_code[length - 1] == ' ') --length;
   std::string stem;
-  for (std::uint8_t b : type_code.first(length)) stem += kept_in_file_names(b) ? std::string(1, static_cast<char>(b)) : hex_byte("%%%02X", b);
+  for (std::uint8_t b : type_code.first(length))
+    stem += kept_in_file_names(b) ? std::string(1, static_cast<char>(b)) : hex_byte("%%%02X", b);
   return stem + "_" + std::to_string(id);
 }
 

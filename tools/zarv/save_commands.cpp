@@ -5,7 +5,8 @@
 namespace zarv::cli {
 
 void add_save_commands(CLI::App& app, Dispatch& dispatch) {
-  auto* group = app.add_subcommand("save", "Savegames (DOS retail, Macintosh retail or DOS beta, detected from the file)");
+  auto* group =
+      app.add_subcommand("save", "Savegames (DOS retail, Macintosh retail or DOS beta, detected from the file)");
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "info",
                  "Summarise a savegame as JSON: variant, header, party position, clocks, champions, timers",

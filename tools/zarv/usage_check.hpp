@@ -2,12 +2,11 @@
 // Names a mistyped command or option back to the user with the nearest
 // valid one, before the option parser's generic complaint:
 //   zarv: unknown command 'dungen'; did you mean 'dungeon'?
+#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace zarv::cli {
 

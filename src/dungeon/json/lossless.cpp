@@ -21,8 +21,8 @@ struct Render {
     return fmt::format("{} too large: {} exceeds limit {}", e.name, e.value, e.limit);
   }
   std::string operator()(const BodyExceedsSeed& e) const {
-    return fmt::format("map {} body (offset {}, len {}) exceeds tile block seed ({})", e.index, e.map_offset,
-                       e.length, e.seed_length);
+    return fmt::format("map {} body (offset {}, len {}) exceeds tile block seed ({})", e.index, e.map_offset, e.length,
+                       e.seed_length);
   }
 };
 

@@ -15,8 +15,8 @@ namespace {
 // The document's keys in the order lossless_json writes them. Reading goes
 // by DungeonDump's declaration; the two are held equal here.
 constexpr std::array<std::string_view, 11> kDocumentKeys = {
-    "format",        "schema_version", "byte_order", "header",     "maps",           "columns",
-    "object_list",   "text_database",  "objects",    "map_bodies", "tile_block_seed"};
+    "format",      "schema_version", "byte_order", "header",     "maps",           "columns",
+    "object_list", "text_database",  "objects",    "map_bodies", "tile_block_seed"};
 static_assert(json::detail::member_names<DungeonDump>() == kDocumentKeys,
               "lossless_json must write DungeonDump's members in their declared order");
 

@@ -1,16 +1,15 @@
 #include "dungeon/json/voproject.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 
-#include <fmt/format.h>
-
 #include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
-
 #include "codec/result.hpp"
 #include "json/record_json.hpp"
 #include "json/writer.hpp"

@@ -18,6 +18,7 @@ struct Creature {
   std::uint16_t trigger_loc = 0;
   std::uint16_t dir_flags = 0;
 };
-ZARV_RECORD(Creature, next_oid, next_possession_oid, creature_type, internal_id, hp, anim_seq, anim_frame, trigger_loc, dir_flags)
+ZARV_RECORD(Creature, next_oid, next_possession_oid, creature_type, internal_id, hp, anim_seq, anim_frame, trigger_loc,
+            dir_flags)
 
 }  // namespace zarv::dungeon

@@ -1,10 +1,9 @@
 #pragma once
 #include <algorithm>
+#include <boost/describe/class.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include <boost/describe/class.hpp>
 
 #include "codec/record.hpp"
 
@@ -28,9 +27,7 @@ struct LinkedWord {
   std::uint16_t attributes = 0;
 
   BOOST_DESCRIBE_CLASS(LinkedWord, (), (next_oid, attributes), (), ())
-  friend constexpr codec::RecordInfo zarv_record_info(const LinkedWord*) {
-    return {Name.view(), {__FILE__, __LINE__}};
-  }
+  friend constexpr codec::RecordInfo zarv_record_info(const LinkedWord*) { return {Name.view(), {__FILE__, __LINE__}}; }
 };
 
 using Door = LinkedWord<"Door">;

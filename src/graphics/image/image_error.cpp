@@ -22,8 +22,7 @@ struct Render {
     return fmt::format("8-bit compression mode {} not yet supported (only modes 2 and 3 are)", e.mode);
   }
   std::string operator()(const UnknownOpcode& e) const {
-    return fmt::format("FM-Towns C4towns unknown opcode 0x{:x} (only 0x0..0x9, 0xA..0xD, 0xF are defined)",
-                       e.opcode);
+    return fmt::format("FM-Towns C4towns unknown opcode 0x{:x} (only 0x0..0x9, 0xA..0xD, 0xF are defined)", e.opcode);
   }
   std::string operator()(const Lz77Distance& e) const {
     return fmt::format("LZ77 back-reference distance {} exceeds output position {}", e.distance, e.position);

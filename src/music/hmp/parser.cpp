@@ -38,7 +38,7 @@ codec::Result<Header, Error> read_header(std::span<const std::uint8_t> bytes) {
 }
 
 codec::Result<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
-                                                                std::uint32_t track_count) {
+                                                                 std::uint32_t track_count) {
   // Every chunk takes at least its 12-byte header, so the input bounds the
   // number of entries however many the header claims.
   const std::size_t room = bytes.size() >= kHeaderSize ? (bytes.size() - kHeaderSize) / kChunkHeaderSize : 0;

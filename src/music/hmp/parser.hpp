@@ -40,6 +40,6 @@ codec::Result<Header, Error> read_header(std::span<const std::uint8_t> bytes);
 // reserves more entries than the input could hold, whatever the count
 // claims; bytes after the last chunk are ignored.
 codec::Result<std::vector<TrackDir>, Error> read_chunk_directory(std::span<const std::uint8_t> bytes,
-                                                                std::uint32_t track_count);
+                                                                 std::uint32_t track_count);
 
 }  // namespace zarv::music::hmp

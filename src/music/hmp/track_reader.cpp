@@ -20,14 +20,22 @@ class TrackBuilder {
   void channel_message(std::uint8_t status, std::span<const std::uint8_t, N> data) {
     const std::uint8_t channel = status & 0x0F;
     switch (status & 0xF0) {
-      case 0x80: return keep<NoteOff>(channel, data);
-      case 0x90: return keep<NoteOn>(channel, data);
-      case 0xA0: return keep<PolyPressure>(channel, data);
-      case 0xB0: return keep<ControlChange>(channel, data);
-      case 0xC0: return keep<ProgramChange>(channel, data);
-      case 0xD0: return keep<ChannelPressure>(channel, data);
-      case 0xE0: return keep<PitchBend>(channel, data);
-      default: break;  // the reader hands over channel statuses only
+      case 0x80:
+        return keep<NoteOff>(channel, data);
+      case 0x90:
+        return keep<NoteOn>(channel, data);
+      case 0xA0:
+        return keep<PolyPressure>(channel, data);
+      case 0xB0:
+        return keep<ControlChange>(channel, data);
+      case 0xC0:
+        return keep<ProgramChange>(channel, data);
+      case 0xD0:
+        return keep<ChannelPressure>(channel, data);
+      case 0xE0:
+        return keep<PitchBend>(channel, data);
+      default:
+        break;  // the reader hands over channel statuses only
     }
   }
 

@@ -168,8 +168,7 @@ class TrackReader {
 // `track_number` is the track's index in the song. Empty data is a track
 // with no events.
 template <TrackSink Sink>
-codec::Result<void, Error> read_track_events(std::span<const std::uint8_t> data, std::size_t track_number,
-                                            Sink& sink) {
+codec::Result<void, Error> read_track_events(std::span<const std::uint8_t> data, std::size_t track_number, Sink& sink) {
   return detail::TrackReader<Sink>(data, track_number, sink).read();
 }
 

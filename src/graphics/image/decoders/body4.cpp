@@ -38,7 +38,7 @@ std::optional<std::size_t> read_count(Nibbles& in, bool long_count) {
 }  // namespace
 
 codec::Result<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
-                                                 bool trailing_palette, const Image* underlay) {
+                                                  bool trailing_palette, const Image* underlay) {
   if (underlay != nullptr && (underlay->width != width || underlay->height != height)) {
     throw InternalFault("underlay of another size reached the 4-bit body codec");
   }

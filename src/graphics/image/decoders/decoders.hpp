@@ -24,8 +24,7 @@ codec::Result<Image, ImageError> parse_format4(Payload payload, ByteOrder order)
 // Payloads of archive format 5: the 4- and 8-bit passthrough forms, the
 // 8-bit LZ77 form (only when the archive uses 8-bit images), otherwise the
 // 4-bit body codec. The flags are bits 6 and 0 of the archive's flags.
-codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
-                                              bool trailing_palette);
+codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit, bool trailing_palette);
 
 // The name of the form a payload is stored in, chosen as the decoders
 // choose it ("C4towns", "FmTownsU4", "Bits4", "Bits8", "LZ77 mode 2",
@@ -40,7 +39,7 @@ codec::Result<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t w
 // underlay's pixels; with trailing_palette the last 16 bytes are the local
 // palette.
 codec::Result<Image, ImageError> decode_4bit_body(Payload payload, std::uint16_t width, std::uint16_t height,
-                                                 bool trailing_palette, const Image* underlay);
+                                                  bool trailing_palette, const Image* underlay);
 
 // The 8-bit LZ77 codec: literals and back-references chosen by flag bits,
 // `shift` (4 or 5) splitting a reference's two bytes into distance and

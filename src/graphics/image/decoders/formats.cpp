@@ -16,7 +16,7 @@ tl::unexpected<ImageError> truncated(std::size_t needed, Payload payload) {
 
 // Format 5 passthrough: a bit-depth marker after the header picks the form.
 codec::Result<Image, ImageError> decode_format5_passthrough(Payload payload, const ImageHeader& header,
-                                                           ByteOrder order) {
+                                                            ByteOrder order) {
   constexpr std::size_t kMinimum = 10;
   auto fields = codec::ByteCursor(payload).fixed_at<kMinimum>(0);
   if (!fields) return truncated(kMinimum, payload);
@@ -56,7 +56,7 @@ codec::Result<Image, ImageError> parse_format4(Payload payload, ByteOrder order)
 }
 
 codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit,
-                                              bool trailing_palette) {
+                                               bool trailing_palette) {
   const auto header = ImageHeader::read(payload, order);
   if (!header) return truncated(kHeaderSize, payload);
   if (header->is_passthrough()) return decode_format5_passthrough(payload, *header, order);

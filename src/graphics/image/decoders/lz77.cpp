@@ -1,9 +1,9 @@
 // The 8-bit LZ77 codec of archive format 5: a flag byte announces eight
 // items, least significant bit first; a set bit is a literal byte, a clear
 // bit a two-byte back-reference.
-#include "graphics/image/decoders/decoders.hpp"
-
 #include <cstring>
+
+#include "graphics/image/decoders/decoders.hpp"
 
 namespace zarv::graphics {
 namespace {

@@ -15,7 +15,8 @@ Image blank_image(const ImageHeader& header) {
 }
 
 tl::unexpected<ImageError> size_mismatch(PassthroughSubForm form, const ImageHeader& header, Payload payload) {
-  return tl::unexpected(ImageError(image_error::PassthroughSize{form, header.width(), header.height(), payload.size()}));
+  return tl::unexpected(
+      ImageError(image_error::PassthroughSize{form, header.width(), header.height(), payload.size()}));
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ class RowWriter {
   std::size_t width_;
   std::size_t pad_;
   std::size_t stride_;
-  std::size_t pos_ = 0;   // P
-  std::size_t left_;      // R
+  std::size_t pos_ = 0;  // P
+  std::size_t left_;     // R
 };
 
 }  // namespace zarv::graphics
