@@ -2,7 +2,6 @@
 // to 32 x 32 squares, thousands of records), beside memcpy of the JSON's
 // size and beside simdjson parsing the same JSON text.
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 #include <cstring>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "bench_counts.hpp"
 #include "convert/operations.hpp"
 #include "samples/dungeon_samples.hpp"
+#include "simdjson_reference.hpp"
 
 namespace {
 
@@ -59,41 +59,8 @@ void BM_JsonToDungeon(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonToDungeon)->Unit(benchmark::kMillisecond);
 
-// simdjson parsing the same text and touching every number, the reference
-// for how fast JSON of this shape can be read at all.
-void visit(simdjson::dom::element e, std::uint64_t& sum) {
-  switch (e.type()) {
-    case simdjson::dom::element_type::ARRAY:
-      for (auto child : e.get_array()) visit(child, sum);
-      break;
-    case simdjson::dom::element_type::OBJECT:
-      for (auto field : e.get_object()) visit(field.value, sum);
-      break;
-    case simdjson::dom::element_type::UINT64:
-      sum += e.get_uint64().value_unsafe();
-      break;
-    case simdjson::dom::element_type::INT64:
-      sum += static_cast<std::uint64_t>(e.get_int64().value_unsafe());
-      break;
-    case simdjson::dom::element_type::STRING:
-      sum += e.get_string().value_unsafe().size();
-      break;
-    default:
-      break;
-  }
-}
-
-void BM_SimdjsonParseSameText(benchmark::State& state) {
-  const auto& text = large_json();
-  simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    visit(parser.parse(padded).value(), sum);
-    benchmark::DoNotOptimize(sum);
-  }
-  zarv::bench::count_bytes(state, text.size());
-}
+// simdjson on the same text, the reference.
+void BM_SimdjsonParseSameText(benchmark::State& state) { zarv::bench::simdjson_parse(state, large_json().bytes()); }
 BENCHMARK(BM_SimdjsonParseSameText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
