@@ -85,10 +85,7 @@ constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStat
     &ChampionJson::max_mp,      &ChampionJson::food,        &ChampionJson::water};
 
 // A section must be whole entries and its count must fit its header field,
-// or the written savegame would not read back as these sections. (The link
-// arrays have no count of their own; their length follows from the map
-// table in the byte order of the file, which a change of variant may
-// change, and is written as it stands.)
+// or the written savegame would not read back as these sections.
 codec::Result<void, JsonError> check_counted(const codec::ByteBuffer& section, std::string field,
                                              std::size_t entry_size, std::size_t max_count) {
   if (section.size() % entry_size != 0) {
@@ -100,9 +97,28 @@ codec::Result<void, JsonError> check_counted(const codec::ByteBuffer& section, s
   return {};
 }
 
+// The link arrays have no count of their own: a reader takes two bytes per
+// column of the maps in the table, read in the file's byte order (so a
+// change of variant can change it). Any other length would shift every
+// later section of the written file.
+codec::Result<void, JsonError> check_link_arrays(const SaveFile& save) {
+  const auto table = save.map_table.bytes();
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at + dungeon::Map::kSize <= table.size(); at += dungeon::Map::kSize) {
+    if (auto map = dungeon::Map::parse(table.subspan(at, dungeon::Map::kSize), save.byte_order)) {
+      columns += map->width();
+    }
+  }
+  if (save.obj_link_arrays.size() != 2 * columns) {
+    return tl::unexpected(JsonError(LengthMismatch{"obj_link_arrays", 2 * columns, save.obj_link_arrays.size()}));
+  }
+  return {};
+}
+
 codec::Result<void, JsonError> check_sections(const SaveFile& save) {
   constexpr std::size_t u16_max = std::numeric_limits<std::uint16_t>::max();
   if (auto r = check_counted(save.map_table, "map_table", dungeon::Map::kSize, 255); !r) return r;
+  if (auto r = check_link_arrays(save); !r) return r;
   if (auto r = check_counted(save.obj_list, "obj_list", 2, u16_max); !r) return r;
   if (auto r = check_counted(save.text_data, "text_data", 2, u16_max); !r) return r;
   for (std::size_t type = 0; type < 16; ++type) {

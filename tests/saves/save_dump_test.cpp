@@ -153,6 +153,7 @@ TEST_F(SaveDumpImport, FailuresInTheirOrder) {
       // What would be written but not read back as the same savegame.
       {[](SaveDump& d) { d.raw->map_table = block(17); },
        "field `map_table`: 17 bytes are not a whole number of 16-byte entries"},
+      {[](SaveDump& d) { d.raw->obj_link_arrays = block(2); }, "field `obj_link_arrays`: expected 36 bytes, got 2"},
       {[](SaveDump& d) { d.raw->obj_list = block(3); },
        "field `obj_list`: 3 bytes are not a whole number of 2-byte entries"},
       {[](SaveDump& d) { d.raw->raw_record_arrays[4] = block(24); },
