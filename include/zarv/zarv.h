@@ -88,8 +88,12 @@ ZARV_API ZarvBuffer zarv_save_to_json(const uint8_t *data, size_t len);
  * ("input is not valid UTF-8 JSON" otherwise). Fails with the JSON reader's
  * "... at line L column C", "wrong SaveDump variant for this operation" for
  * a summary document, "base64 decode: ...", "field `F`: expected N bytes,
- * got M", or when sections or champion and timer lists no longer agree with
- * their counts. Nothing is returned on failure. */
+ * got M", when a section's length no longer fits the dungeon header, or with
+ * "source buffer too short: need N bytes, got M" (both counted in bits) when
+ * the gameplay sections grew past the old bit stream. The champion and timer
+ * lists are written as they stand, also when the save-game buffer counts
+ * another number (the rest of the old stream follows from the new length).
+ * Nothing is returned on failure. */
 ZARV_API ZarvBuffer zarv_save_from_json(const uint8_t *data, size_t len);
 
 /* A savegame summarised as JSON: the same document as zarv_save_to_json

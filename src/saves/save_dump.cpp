@@ -30,9 +30,6 @@ struct Render {
     return fmt::format("field `{}`: {} bytes exceed the {} that the dungeon header can count", e.field, e.length,
                        e.limit);
   }
-  std::string operator()(const CountMismatch& e) const {
-    return fmt::format("field `{}`: {} listed where `{}` counts {}", e.field, e.listed, e.count_field, e.counted);
-  }
 };
 
 // A block of exactly `size` bytes, or the Base64 or length failure.
@@ -133,20 +130,6 @@ codec::Result<void, JsonError> check_sections(const SaveFile& save) {
     }
   }
   return check_counted(save.map_data, "map_data", 1, u16_max);
-}
-
-codec::Result<void, JsonError> check_counts(const GameplaySections& gameplay) {
-  const SgbJson& sgb = gameplay.savegamebuffer.values;
-  const std::size_t heroes = sgb.heros_in_party_raw & 7u;
-  if (gameplay.champions.size() != heroes) {
-    return tl::unexpected(
-        JsonError(CountMismatch{"champions", gameplay.champions.size(), "heros_in_party_raw", heroes}));
-  }
-  const std::size_t timers = sgb.timer_count_raw & 0x1FFu;
-  if (gameplay.timers.size() != timers) {
-    return tl::unexpected(JsonError(CountMismatch{"timers", gameplay.timers.size(), "timer_count_raw", timers}));
-  }
-  return {};
 }
 
 }  // namespace
@@ -376,8 +359,11 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained
   auto gameplay_sections = gameplay.to_wire(save.byte_order);
   if (!gameplay_sections) return tl::unexpected(std::move(gameplay_sections.error()));
   if (auto r = check_sections(save); !r) return tl::unexpected(std::move(r.error()));
-  if (auto r = check_counts(*gameplay_sections); !r) return tl::unexpected(std::move(r.error()));
 
+  // The champion and timer lists are written as they stand, whatever the
+  // save-game buffer counts; the old stream follows from the new length.
+  // Hosts rely on that, so a disagreement is a problem for the edit check
+  // to name, not a failure here.
   auto bytes = save.to_bytes_from_gameplay(*gameplay_sections);
   if (!bytes) return tl::unexpected(JsonError(std::move(bytes.error())));
   return std::move(*bytes);

@@ -62,17 +62,8 @@ struct SectionTooLong {
   std::size_t length = 0;
   std::size_t limit = 0;
 };
-// More or fewer champions or timers listed than the save-game buffer
-// counts: the game would read a different number than was written.
-struct CountMismatch {
-  std::string field;
-  std::size_t listed = 0;
-  std::string count_field;
-  std::size_t counted = 0;
-};
-
 class JsonError : public codec::VariantError<Base64Failed, LengthMismatch, WrongVariant, SuppressionError,
-                                             JsonWriteFailed, NotWholeEntries, SectionTooLong, CountMismatch> {
+                                             JsonWriteFailed, NotWholeEntries, SectionTooLong> {
  public:
   using VariantError::VariantError;
   std::string message() const;

@@ -1,7 +1,9 @@
 #include "saves/save_dump.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "samples/save_samples.hpp"
@@ -162,10 +164,6 @@ TEST_F(SaveDumpImport, FailuresInTheirOrder) {
        "field `raw_record_arrays[12]`: expected 0 bytes, got 1"},
       {[](SaveDump& d) { d.raw->map_data = block(65536); },
        "field `map_data`: 65536 bytes exceed the 65535 that the dungeon header can count"},
-      {[](SaveDump& d) { d.gameplay.champions.pop_back(); },
-       "field `champions`: 3 listed where `heros_in_party_raw` counts 4"},
-      {[](SaveDump& d) { d.gameplay.timers.push_back({}); },
-       "field `timers`: 4 listed where `timer_count_raw` counts 3"},
       {[](SaveDump& d) { d.raw->bitstream = block(10); }, "source buffer too short: need 6241 bytes, got 88"},
   };
   for (const auto& c : cases) {
@@ -173,6 +171,72 @@ TEST_F(SaveDumpImport, FailuresInTheirOrder) {
     c.edit(dump);
     EXPECT_EQ(failure(dump), c.message);
   }
+}
+
+// The lists are written as they stand, whatever the save-game buffer
+// counts, and the rest of the old stream is spliced in from the new length:
+// the file keeps its length, and every bit from there on is the old one.
+TEST_F(SaveDumpImport, ListsDisagreeingWithTheirCountsAreWrittenAsTheyStand) {
+  const auto bit = [](const codec::ByteBuffer& stream, std::uint8_t flush, std::size_t i) {
+    const std::uint8_t byte = i / 8 < stream.size() ? stream.bytes()[i / 8] : flush;
+    return (byte >> (7 - i % 8)) & 1;
+  };
+  using Edit = void (*)(SaveDump&);
+  const Edit edits[] = {
+      [](SaveDump& d) { d.gameplay.champions.pop_back(); },
+      [](SaveDump& d) { d.gameplay.champions.push_back(d.gameplay.champions[0]); },
+      [](SaveDump& d) { d.gameplay.timers.clear(); },
+      [](SaveDump& d) { d.gameplay.timers.push_back({}); },
+  };
+  for (auto kind : {samples::SaveKind::DosRetail, samples::SaveKind::MacRetail, samples::SaveKind::DosBeta}) {
+    for (const Edit edit : edits) {
+      const SaveDump original = document(kind);
+      SaveDump dump = original;
+      edit(dump);
+      auto written = dump.reconstruct_self_contained();
+      ASSERT_TRUE(written) << written.error().message();
+      const Bytes before = *import_text(text_of(original));
+      ASSERT_EQ(written->size(), before.size());
+
+      const auto order = variant_byte_order(dump.variant);
+      auto save = SaveFile::parse(written->bytes(), order).value();
+      const auto old_save = SaveFile::parse(before, order).value();
+      SuppressionEncoder encoder;
+      const bool beta = save.header.is_beta();
+      if (beta) encoder.write_bits(0, 16);
+      ASSERT_TRUE(dump.gameplay.to_wire(order)->encode(encoder, order, beta));
+      const std::size_t total = 8 * (old_save.bitstream.size() + 1);
+      std::size_t differing = 0;
+      for (std::size_t i = encoder.bit_length(); i < total; ++i) {
+        differing += bit(save.bitstream, save.flush_byte, i) != bit(old_save.bitstream, old_save.flush_byte, i);
+      }
+      EXPECT_EQ(differing, 0u);
+      // What the edited document lists comes first, champion by champion.
+      const SaveDump back = export_document(test::to_vector(*written));
+      for (std::size_t c = 0; c < std::min(back.gameplay.champions.size(), dump.gameplay.champions.size()); ++c) {
+        const auto read = back.gameplay.champions[c].raw.bytes().value();
+        const auto listed = dump.gameplay.champions[c].raw.bytes().value();
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), listed.begin(), listed.end())) << "champion " << c;
+      }
+    }
+  }
+}
+
+TEST_F(SaveDumpImport, AGrowthThatDoesNotFitTheOldStreamFails) {
+  // The sample's sections take 6241 bits; a timer stores 77 more.
+  SaveDump dump = document();
+  const std::size_t stream_bits = 8 * (dump.raw->bitstream->bytes().value().size() + 1);
+  const std::size_t timers = (stream_bits - 6241) / 77 + 1;
+  dump.gameplay.timers.resize(dump.gameplay.timers.size() + timers);
+  EXPECT_EQ(failure(dump),
+            fmt::format("source buffer too short: need {} bytes, got {}", 6241 + 77 * timers, stream_bits));
+  // One timer fewer fits.
+  dump.gameplay.timers.pop_back();
+  EXPECT_EQ(failure(dump), "(no failure)");
+  // Checks of what is listed come before the writing.
+  dump.gameplay.timers.resize(dump.gameplay.timers.size() + 2);
+  dump.gameplay.champions[0].name1 = block(7);
+  EXPECT_EQ(failure(dump), "field `champion.name1`: expected 8 bytes, got 7");
 }
 
 TEST_F(SaveDumpImport, ReaderFailures) {

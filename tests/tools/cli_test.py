@@ -344,6 +344,9 @@ class SafeEditing(CommandTest):
         def header_counts(d):
             d["dungeon_state"]["obj_list_size"] += 1
             d["dungeon_state"]["n_maps"] += 2
+
+        def champion_count(d):
+            d["gameplay"]["champions"].pop()
         cases = [
             ("dungeon", "dungeon-le.dat", extra_tile,
              ["\n  map 1: 21 tiles for 5 x 4 squares (20)",
@@ -357,6 +360,9 @@ class SafeEditing(CommandTest):
             ("save", "save-dos.dat", header_counts,
              ["\n  dungeon_state.n_maps: the header says ",
               "\n  dungeon_state.obj_list_size: the header says "]),
+            ("save", "save-dos.dat", champion_count,
+             ["\n  gameplay.champions: 3 listed, but savegamebuffer.heros_in_party_raw counts 4; the game reads as "
+              "many as it counts"]),
         ]
         for group, sample, change, reasons in cases:
             with self.subTest(change=change.__name__):

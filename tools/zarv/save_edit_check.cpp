@@ -34,6 +34,17 @@ std::string_view text_of(const codec::ByteBuffer& bytes) {
 
 std::vector<std::string> save_document_problems(const saves::SaveDump& d) {
   std::vector<std::string> problems;
+  // The library writes the lists as they stand; the game reads as many as
+  // the save-game buffer counts, and takes the rest of the stream for them.
+  const auto& sgb = d.gameplay.savegamebuffer;
+  const auto list = [&](std::string_view name, std::size_t listed, std::string_view count, unsigned counted) {
+    if (listed == counted) return;
+    problems.push_back(
+        fmt::format("gameplay.{}: {} listed, but savegamebuffer.{} counts {}; the game reads as many as it counts",
+                    name, listed, count, counted));
+  };
+  list("champions", d.gameplay.champions.size(), "heros_in_party_raw", sgb.heros_in_party_raw & 7u);
+  list("timers", d.gameplay.timers.size(), "timer_count_raw", sgb.timer_count_raw & 0x1FFu);
   if (!d.raw) return problems;
   const auto& state = d.dungeon_state;
   const auto& raw = *d.raw;

@@ -15,8 +15,9 @@
 namespace zarv::cli {
 
 // Every count of the document's dungeon header that its sections
-// contradict, one line each ("dungeon_state.obj_list_size: the header says
-// 12 words, raw.obj_list holds 10").
+// contradict, and a champion or timer list that its count in the save-game
+// buffer contradicts, one line each ("dungeon_state.obj_list_size: the
+// header says 12 words, raw.obj_list holds 10").
 std::vector<std::string> save_document_problems(const saves::SaveDump& document);
 
 // Reads the written file back: success when it gives the same document,
