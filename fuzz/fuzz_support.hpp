@@ -30,11 +30,23 @@ using ZarvExport = ZarvBuffer (*)(const uint8_t* data, size_t len);
 // The body of a from-JSON target. Any text: no crash, no partial output. A
 // file rebuilt from a document need not parse again (edits may leave it
 // inconsistent), but when it does, its own document must rebuild exactly
-// it. `own_document_failed` is the finding when that fails.
+// it. `own_document_failed` is the finding when that fails. The edit check
+// `problems` of the same text fails exactly when the conversion does, with
+// its message, and otherwise lists its problems as a JSON array.
 inline void check_from_json(const uint8_t* data, size_t size, ZarvExport from_json, ZarvExport to_json,
-                            const char* own_document_failed) {
+                            ZarvExport problems, const char* own_document_failed) {
   ZarvBuffer file = from_json(data, size);
   check_contract(file);
+  ZarvBuffer listed = problems(data, size);
+  check_contract(listed);
+  if (file.error != nullptr) {
+    require(listed.error != nullptr && std::strcmp(listed.error, file.error) == 0,
+            "the edit check did not fail as the conversion did");
+  } else {
+    require(listed.error == nullptr && listed.len >= 2 && listed.data[0] == '[' && listed.data[listed.len - 1] == ']',
+            "the edit check of a document that converts is not a JSON array");
+  }
+  zarv_buffer_free(listed);
   if (file.error == nullptr) {
     ZarvBuffer json = to_json(file.data, file.len);
     check_contract(json);

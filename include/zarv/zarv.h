@@ -57,6 +57,16 @@ ZARV_API ZarvBuffer zarv_dungeon_to_json(const uint8_t *data, size_t len);
  * input must be UTF-8 ("input is not valid UTF-8 JSON" otherwise). */
 ZARV_API ZarvBuffer zarv_dungeon_from_json(const uint8_t *data, size_t len);
 
+/* What an edited lossless dungeon document would lose or garble, as a JSON
+ * array of strings, one per problem ("[]" when there is none): header counts
+ * that its lists contradict ("map 1: 21 tiles for 5 x 4 squares (20)"), a
+ * body whose size is not its descriptor's, and a file that would read back
+ * differently (where the two first part). zarv_dungeon_from_json writes such
+ * a document as it stands; a host that checks first can refuse the edit.
+ * The input must be UTF-8. Fails as zarv_dungeon_from_json does on the same
+ * text. */
+ZARV_API ZarvBuffer zarv_dungeon_json_problems(const uint8_t *data, size_t len);
+
 /* A dungeon file (either byte order) as an editor-project JSON document:
  * the party start, each map as a text grid of tile bytes ("tiles", two hex
  * digits per square, column by column) with the position in "objs" of each
@@ -95,6 +105,16 @@ ZARV_API ZarvBuffer zarv_save_to_json(const uint8_t *data, size_t len);
  * another number (the rest of the old stream follows from the new length).
  * Nothing is returned on failure. */
 ZARV_API ZarvBuffer zarv_save_from_json(const uint8_t *data, size_t len);
+
+/* What an edited savegame document would lose or garble, as a JSON array of
+ * strings, one per problem ("[]" when there is none): dungeon header counts
+ * that the sections contradict, champion or timer lists that the save-game
+ * buffer counts differently, impossible values (the party on a map the
+ * savegame does not hold or outside its map, hit points above their
+ * maximum), and a file that would read back differently (an edit of a value
+ * the file does not keep, such as the shown-only hero flag). The input must
+ * be UTF-8. Fails as zarv_save_from_json does on the same text. */
+ZARV_API ZarvBuffer zarv_save_json_problems(const uint8_t *data, size_t len);
 
 /* A savegame summarised as JSON: the same document as zarv_save_to_json
  * without the Base64 sections ("raw"), so it cannot be turned back into a

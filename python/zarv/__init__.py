@@ -10,6 +10,11 @@ Error subclass of the file family, carrying the library's message:
     >>> zarv.graphics_header_json(b"\\x05\\x80\\x10\\x00")
     '{\\n  "format_version": 5,\\n  "byte_order": "LE",\\n  "entry_count": 16\\n}'
 
+dungeon_from_json and save_from_json check an edited document before they
+convert it: one that the file would not keep as it stands (a count that its
+list contradicts, a value the file does not store, the party off its map)
+raises InconsistentEdit naming every problem, unless force=True is given.
+
 The library is looked up at import: the path in the environment variable
 ZARV_LIBRARY when it is set, else libzarv.so beside this package (where
 scripts/install.sh puts it), else the system's loader. A function whose
@@ -27,12 +32,13 @@ from ._calls import LIBRARY_PATH as _LIBRARY_PATH
 from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
 from ._calls import TYPE_CODE as _TYPE_CODE
 from ._calls import U8 as _U8
-from ._calls import Input, Result, TextInput, TypeCode, export
+from ._calls import Input, Result, TextInput, TypeCode, checked, export
 from ._errors import (
     DungeonError,
     Error,
     ExecutableError,
     GraphicsError,
+    InconsistentEdit,
     MissingExportError,
     MusicError,
     SavegameError,
@@ -40,9 +46,9 @@ from ._errors import (
 
 __all__ = [
     "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ExecutableError",
-    "MissingExportError", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
-    "dungeon_to_json", "dungeon_from_json", "dungeon_voproject_json",
-    "save_to_json", "save_from_json", "save_info_json",
+    "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
+    "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
+    "save_to_json", "save_from_json", "save_json_problems", "save_info_json",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_snd_to_wav",
     "resfork_list_json", "resfork_extract",
@@ -83,12 +89,27 @@ def dungeon_to_json(data: Input) -> str:
     """
 
 
+@export(_TEXT, DungeonError, text=True)
+def dungeon_json_problems(text: TextInput) -> str:
+    """What an edited lossless dungeon document would lose or garble, as a
+    JSON array of strings, one per problem ("[]" when there is none).
+
+    Header counts that the lists contradict, a body whose size is not its
+    descriptor's, a file that would read back differently. Raises
+    DungeonError where dungeon_from_json would.
+    """
+
+
+@checked(dungeon_json_problems)
 @export(_BYTES, DungeonError, text=True)
-def dungeon_from_json(text: TextInput) -> bytes:
+def dungeon_from_json(text: TextInput, *, force: bool = False) -> bytes:
     """The lossless JSON document back to the dungeon file.
 
     Bytes must be UTF-8 ("input is not valid UTF-8 JSON" otherwise); a
-    damaged document fails with "{description} at line L column C".
+    damaged document fails with "{description} at line L column C". An
+    inconsistent document (see dungeon_json_problems) raises
+    InconsistentEdit naming every problem, unless force=True writes it as
+    it stands.
     """
 
 
@@ -111,11 +132,26 @@ def save_to_json(data: Input) -> str:
     byte for byte."""
 
 
+@export(_TEXT, SavegameError, text=True)
+def save_json_problems(text: TextInput) -> str:
+    """What an edited savegame document would lose or garble, as a JSON
+    array of strings, one per problem ("[]" when there is none).
+
+    Dungeon header counts that the sections contradict, champion or timer
+    lists that their counts contradict, impossible values (the party off
+    its map, hit points above their maximum), a file that would read back
+    differently. Raises SavegameError where save_from_json would.
+    """
+
+
+@checked(save_json_problems)
 @export(_BYTES, SavegameError, text=True)
-def save_from_json(text: TextInput) -> bytes:
+def save_from_json(text: TextInput, *, force: bool = False) -> bytes:
     """The self-contained savegame JSON document back to the savegame file.
 
-    Bytes must be UTF-8 ("input is not valid UTF-8 JSON" otherwise).
+    Bytes must be UTF-8 ("input is not valid UTF-8 JSON" otherwise). An
+    inconsistent document (see save_json_problems) raises InconsistentEdit
+    naming every problem, unless force=True writes it as it stands.
     """
 
 

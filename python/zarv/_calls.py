@@ -15,10 +15,11 @@ import ctypes
 import enum
 import functools
 import inspect
+import json
 from dataclasses import dataclass
 from typing import Any, Callable, Optional, TypeVar, Union
 
-from ._errors import Error, MissingExportError
+from ._errors import Error, InconsistentEdit, MissingExportError
 from ._library import ZarvBuffer, load
 
 LIBRARY, LIBRARY_PATH = load()
@@ -175,7 +176,8 @@ def export(result: Result, family: type[Error], *arguments: Argument, text: bool
     def declare(stub: F) -> F:
         name = stub.__name__
         signature = inspect.signature(stub)
-        names = list(signature.parameters)[1:]
+        # Keyword-only parameters (force=) belong to a wrapper, not the export.
+        names = [p.name for p in signature.parameters.values() if p.kind is not p.KEYWORD_ONLY][1:]
         if len(names) != len(arguments):
             raise TypeError(f"{name}: {len(names)} parameters after the input but {len(arguments)} argument kinds")
         function = _symbol(name, arguments)
@@ -201,3 +203,27 @@ def export(result: Result, family: type[Error], *arguments: Argument, text: bool
         return call  # type: ignore[return-value]
 
     return declare
+
+
+def checked(problems: Callable[[Any], str]) -> Callable[[F], F]:
+    """Makes the document conversion below refuse an inconsistent document.
+
+    problems: the export that lists a document's problems as a JSON array.
+    Unless the caller passes force=True, the document is checked first and
+    InconsistentEdit names every problem; nothing is converted then. A
+    document that does not convert at all raises the family's error, as
+    the conversion itself would.
+    """
+
+    def wrap(convert: F) -> F:
+        @functools.wraps(convert)
+        def call(text: Any, *, force: bool = False) -> Any:
+            if not force:
+                found = json.loads(problems(text))
+                if found:
+                    raise InconsistentEdit(found)
+            return convert(text)
+
+        return call  # type: ignore[return-value]
+
+    return wrap

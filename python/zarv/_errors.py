@@ -36,5 +36,20 @@ class ExecutableError(Error):
     """A hunk executable could not be read."""
 
 
+class InconsistentEdit(Error):
+    """An edited document that the file would not keep as it stands.
+
+    Raised by dungeon_from_json and save_from_json before anything is
+    converted; `problems` holds one line per problem, as the library names
+    them (the same list as dungeon_json_problems or save_json_problems).
+    Pass force=True to convert the document as it stands.
+    """
+
+    def __init__(self, problems: list[str]) -> None:
+        lines = "".join(f"\n  {problem}" for problem in problems)
+        super().__init__(f"the document is inconsistent; nothing converted (force=True converts it as it stands):{lines}")
+        self.problems = list(problems)
+
+
 class MissingExportError(Error):
     """The loaded library is older than this package and lacks a function."""

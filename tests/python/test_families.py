@@ -93,12 +93,12 @@ def test_savegame_round_trip_and_an_edit_that_changes_only_itself(name, variant,
     assert summary == {key: value for key, value in document.items() if key != "raw"}
 
     document["gameplay"]["champions"][0]["cur_hp"] = 99
-    document["gameplay"]["savegamebuffer"]["player_x"] = 7
+    document["gameplay"]["savegamebuffer"]["player_x"] = 5
     edited = zarv.save_from_json(json.dumps(document))
     assert len(edited) == len(save) and edited != save
     expected = summary_values(summary)
     expected["gameplay"]["champions"][0]["cur_hp"] = 99
-    expected["gameplay"]["savegamebuffer"]["player_x"] = 7
+    expected["gameplay"]["savegamebuffer"]["player_x"] = 5
     assert summary_values(json.loads(zarv.save_info_json(edited))) == expected
 
 

@@ -76,6 +76,7 @@ std::vector<Call> every_call() {
     zarv_buffer_free(json);
     add(calls, "zarv_dungeon_from_json " + o, zarv_dungeon_from_json, document);
     add(calls, "zarv_dungeon_from_json cut " + o, zarv_dungeon_from_json, cut(document, document.size() / 2));
+    add(calls, "zarv_dungeon_json_problems " + o, zarv_dungeon_json_problems, document);
   }
   for (SaveKind kind : {SaveKind::DosRetail, SaveKind::MacRetail, SaveKind::DosBeta}) {
     const std::string k = std::to_string(static_cast<int>(kind));
@@ -88,6 +89,7 @@ std::vector<Call> every_call() {
     zarv_buffer_free(json);
     add(calls, "zarv_save_from_json " + k, zarv_save_from_json, document);
     add(calls, "zarv_save_from_json cut " + k, zarv_save_from_json, cut(document, document.size() / 2));
+    add(calls, "zarv_save_json_problems " + k, zarv_save_json_problems, document);
   }
   const Bytes big_dungeon = build_dungeon(random_dungeon(5, Order::Little, 4, 32, 400));
   add(calls, "zarv_dungeon_to_json random", zarv_dungeon_to_json, big_dungeon);

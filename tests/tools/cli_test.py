@@ -4,6 +4,7 @@ it leaves behind when reading or writing goes wrong.
 Run by CTest with ZARV (the command), ZARV_SAMPLES (the sample generator) and
 ZARV_PROJECT_VERSION in the environment."""
 
+import json
 import os
 import resource
 import signal
@@ -321,7 +322,7 @@ class SafeEditing(CommandTest):
         def hit_points(d):
             d["gameplay"]["champions"][0]["cur_hp"] = 7
         for group, sample, change, shown in [("dungeon", "dungeon-le.dat", tile, None),
-                                             ("save", "save-dos.dat", hit_points, ("save", "info"))]:
+                                             ("save", "save-dos.dat", hit_points, ("save", "info", "--json"))]:
             with self.subTest(group=group):
                 target = self.work / "out.dat"
                 status, _, err = run(group, "from-json", self.edited(group, sample, change), "-o", target)
@@ -347,6 +348,10 @@ class SafeEditing(CommandTest):
 
         def champion_count(d):
             d["gameplay"]["champions"].pop()
+
+        def impossible_values(d):
+            d["gameplay"]["champions"][2]["cur_hp"] = 151
+            d["gameplay"]["savegamebuffer"]["player_y"] = 30
         cases = [
             ("dungeon", "dungeon-le.dat", extra_tile,
              ["\n  map 1: 21 tiles for 5 x 4 squares (20)",
@@ -356,13 +361,16 @@ class SafeEditing(CommandTest):
               "\n  map 0: the body says 9 x 6 squares, its descriptor 8 x 6"]),
             ("save", "save-dos.dat", shown_only,
              ["\n  the written file reads back differently from line",
-              "(as rewritten by zarv save to-json): `\"heroflag\": 1,` reads back as `\"heroflag\": 0,`"]),
+              "(as converting it to JSON lays it out): `\"heroflag\": 1,` reads back as `\"heroflag\": 0,`"]),
             ("save", "save-dos.dat", header_counts,
              ["\n  dungeon_state.n_maps: the header says ",
               "\n  dungeon_state.obj_list_size: the header says "]),
             ("save", "save-dos.dat", champion_count,
              ["\n  gameplay.champions: 3 listed, but savegamebuffer.heros_in_party_raw counts 4; the game reads as "
               "many as it counts"]),
+            ("save", "save-dos.dat", impossible_values,
+             ["\n  gameplay.savegamebuffer: the party stands at (3, 30), outside map 0 (7 x 1 squares)",
+              "\n  gameplay.champions[2] (KADRU): cur_hp 151 is above max_hp 150"]),
         ]
         for group, sample, change, reasons in cases:
             with self.subTest(change=change.__name__):
@@ -379,6 +387,42 @@ class SafeEditing(CommandTest):
                 status, _, err = run(group, "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
+
+class SaveInfo(CommandTest):
+    def test_a_table_for_players_and_json_for_scripts(self):
+        save = self.samples / "save-dos.dat"
+        status, out, err = run("save", "info", save)
+        self.assertEqual((status, err), (0, ""))
+        lines = out.decode().splitlines()
+        self.assertEqual(lines[0], "variant:   DosRetail")
+        self.assertEqual(lines[1], "name:      deep in the vaults")
+        self.assertEqual(lines[2], "party:     map 0 (7 x 1 squares), square (3, 0), facing east")
+        self.assertEqual(lines[3:6], ["clock:     tick 74565", "timers:    3", "champions: 4"])
+        self.assertEqual(lines[6].split(), ["champion", "title", "hit", "points", "stamina", "mana", "food", "water"])
+        self.assertEqual(lines[7].split(), ["*", "ORLIM", "OF", "THE", "GREY", "HILLS", "87/120", "540/700", "12/30",
+                                            "1600", "1800"])
+        self.assertEqual(lines[9].split(), ["KADRU", "130/150", "800/800", "0/0", "900", "1000"])
+        self.assertEqual(len(lines), 11)
+        status, out, err = run("save", "info", "--json", save)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(json.loads(out)["gameplay"]["savegamebuffer"]["player_x"], 3)
+
+    def test_impossible_values_are_warned_about(self):
+        status, out, _ = run("save", "to-json", self.samples / "save-mac.dat")
+        document = json.loads(out)
+        document["gameplay"]["savegamebuffer"]["player_map"] = 7
+        edited = self.work / "edited.json"
+        edited.write_text(json.dumps(document))
+        target = self.work / "edited.dat"
+        self.assertEqual(run("save", "from-json", edited, "-o", target)[0], 1)
+        status, _, err = run("save", "from-json", "--force", edited, "-o", target)
+        self.assertEqual((status, err), (0, ""))
+        status, out, err = run("save", "info", target)
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("party:     map 7 (not in the savegame), square (3, 0)", out.decode())
+        self.assertTrue(out.decode().endswith(
+            "\nwarning: gameplay.savegamebuffer.player_map: the party is on map 7, but the savegame has 3 maps"))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -202,10 +202,13 @@ SampleSave sample_save(SaveKind kind) {
   SampleSave s;
   s.kind = kind;
   s.save_name = kind == SaveKind::DosBeta ? "before the gate" : "deep in the vaults";
-  s.dungeon_part = dungeon_part(build_dungeon(random_dungeon(7, order, 3, 10, 30)), order);
+  const SampleDungeon dungeon = random_dungeon(7, order, 3, 10, 30);
+  s.dungeon_part = dungeon_part(build_dungeon(dungeon), order);
   s.game_tick = 0x012345;
-  s.player_x = 3;
-  s.player_y = 4;
+  // The party stands inside its map, as in any game in progress.
+  const unsigned size = dungeon.maps.front().map_size_word;
+  s.player_x = static_cast<std::uint16_t>(std::min(3u, (size >> 6) & 0x1Fu));
+  s.player_y = static_cast<std::uint16_t>(std::min(4u, (size >> 11) & 0x1Fu));
   s.player_dir = 1;
   s.player_map = 0;
   s.champions = {

@@ -33,8 +33,8 @@ struct CannotCreateFolder {
 };
 // A folder among the inputs, without -r.
 struct FolderWithoutRecursive {};
-// An edited dungeon document whose counts and lists disagree, or which does
-// not read back as it was written; one line per problem.
+// An edited document that the written file would not keep as it stands
+// (as the library's edit check names it); one line per problem.
 struct Inconsistent {
   std::vector<std::string> problems;
 };

@@ -4,7 +4,6 @@
 
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
-#include "dungeon_edit_check.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
 
@@ -104,11 +103,11 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "to-json", "Convert a dungeon file to its lossless JSON document",
                  "Write the JSON here", zarv_dungeon_to_json, true);
-  add_checked_from_json<dungeon::DungeonDump>(
+  add_checked_from_json(
       *group, dispatch,
       "Convert a lossless JSON document back to the dungeon file; an inconsistent document (counts its lists "
       "contradict, a file that would read back differently) is refused unless --force is given",
-      "Write the dungeon file here", {zarv_dungeon_from_json, dungeon_document_problems, check_dungeon_readback});
+      "Write the dungeon file here", {zarv_dungeon_from_json, convert::dungeon_edit_problems});
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
                  "Write the JSON here", zarv_dungeon_voproject_json, true, ".voproject.json");

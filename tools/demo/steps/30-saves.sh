@@ -1,5 +1,5 @@
 # Savegames of the three variants: each to its JSON document and back byte
-# for byte; then a champion's hit points and the party's position edited in
+# for byte; then a champion's hit points and the party's place edited in
 # the document with jq, the savegame rebuilt, and the two summaries compared:
 # exactly the edited values differ.
 for f in "$SAMPLES"/save-*.dat; do
@@ -18,16 +18,19 @@ for f in "$SAMPLES"/save-*.dat; do
 done
 
 name=save-dos
-echo "\$ jq '.gameplay.champions[0].cur_hp = 99 | .gameplay.savegamebuffer.player_x = 7" \
-  "| .gameplay.savegamebuffer.player_y = 12' $name.json > $name.edited.json"
-jq '.gameplay.champions[0].cur_hp = 99 | .gameplay.savegamebuffer.player_x = 7 | .gameplay.savegamebuffer.player_y = 12' \
+echo "\$ jq '.gameplay.champions[0].cur_hp = 99 | .gameplay.savegamebuffer.player_x = 5" \
+  "| .gameplay.savegamebuffer.player_dir = 3' $name.json > $name.edited.json"
+jq '.gameplay.champions[0].cur_hp = 99 | .gameplay.savegamebuffer.player_x = 5 | .gameplay.savegamebuffer.player_dir = 3' \
   "$OUT/$name.json" > "$OUT/$name.edited.json"
 echo "\$ zarv save from-json $name.edited.json -o $name.edited.dat"
 "$ZARV" save from-json "$OUT/$name.edited.json" -o "$OUT/$name.edited.dat"
-echo "\$ zarv save info $name.dat -o $name.info.json"
-"$ZARV" save info "$SAMPLES/$name.dat" -o "$OUT/$name.info.json"
-echo "\$ zarv save info $name.edited.dat -o $name.edited.info.json"
-"$ZARV" save info "$OUT/$name.edited.dat" -o "$OUT/$name.edited.info.json"
+echo "\$ zarv save info $name.edited.dat"
+"$ZARV" save info "$OUT/$name.edited.dat" | sed 's/^/  /'
+echo
+echo "\$ zarv save info --json $name.dat -o $name.info.json"
+"$ZARV" save info --json "$SAMPLES/$name.dat" -o "$OUT/$name.info.json"
+echo "\$ zarv save info --json $name.edited.dat -o $name.edited.info.json"
+"$ZARV" save info --json "$OUT/$name.edited.dat" -o "$OUT/$name.edited.info.json"
 # Every value of the two summaries, one line per path (the champion's raw
 # record is left out: the hit points are inside it).
 values() { jq -c 'del(.gameplay.champions[].raw) | paths(scalars) as $p | [($p | map(tostring) | join(".")), getpath($p)]' "$1"; }
@@ -35,17 +38,18 @@ changed=$(diff <(values "$OUT/$name.info.json") <(values "$OUT/$name.edited.info
 echo "$changed" | sed 's/^/  /'
 if [ "$(echo "$changed" | grep -c '^>')" -ne 3 ] ||
   ! echo "$changed" | grep -q '^> \["gameplay.champions.0.cur_hp",99\]' ||
-  ! echo "$changed" | grep -q '^> \["gameplay.savegamebuffer.player_x",7\]' ||
-  ! echo "$changed" | grep -q '^> \["gameplay.savegamebuffer.player_y",12\]'; then
+  ! echo "$changed" | grep -q '^> \["gameplay.savegamebuffer.player_x",5\]' ||
+  ! echo "$changed" | grep -q '^> \["gameplay.savegamebuffer.player_dir",3\]'; then
   echo "  the edited savegame changed other values than the three edited" >&2
   exit 1
 fi
 echo "  exactly the three edited values changed"
 
-# An edit the file cannot keep: the hero flag is shown only (the champion's
-# raw record holds it). The command names the difference and writes nothing.
-echo "\$ jq '.gameplay.champions[0].heroflag += 1' $name.json > $name.flag.json"
-jq '.gameplay.champions[0].heroflag += 1' "$OUT/$name.json" > "$OUT/$name.flag.json"
+# Edits the file cannot keep or no game could hold: the hero flag is shown
+# only (the champion's raw record holds it), and hit points above their
+# maximum. The command names each problem and writes nothing.
+echo "\$ jq '.gameplay.champions[0].heroflag += 1 | .gameplay.champions[1].cur_hp = 999' $name.json > $name.flag.json"
+jq '.gameplay.champions[0].heroflag += 1 | .gameplay.champions[1].cur_hp = 999' "$OUT/$name.json" > "$OUT/$name.flag.json"
 echo "\$ zarv save from-json $name.flag.json -o $name.flag.dat"
 status=0
 "$ZARV" save from-json "$OUT/$name.flag.json" -o "$OUT/$name.flag.dat" || status=$?

@@ -1,21 +1,21 @@
-#include "dungeon_edit_check.hpp"
-
+// The lossless dungeon document is written through as it stands: a tile
+// too many shifts every later byte, a changed width is ignored (the
+// descriptor is what the file keeps). These are the problems named for it.
 #include <fmt/format.h>
 
 #include "convert/detect_dungeon.hpp"
+#include "convert/edit_check.hpp"
 #include "dungeon/object_tables.hpp"
-#include "edit_check.hpp"
 
-namespace zarv::cli {
+namespace zarv::convert {
 namespace {
 
-void check_count(std::vector<std::string>& problems, std::string_view what, std::size_t stated, std::size_t listed) {
+void check_count(Problems& problems, std::string_view what, std::size_t stated, std::size_t listed) {
   if (stated != listed)
     problems.push_back(fmt::format("{}: the header says {}, the document lists {}", what, stated, listed));
 }
 
-void check_map(std::vector<std::string>& problems, std::size_t i, const dungeon::Map& map,
-               const dungeon::MapBody& body) {
+void check_map(Problems& problems, std::size_t i, const dungeon::Map& map, const dungeon::MapBody& body) {
   const unsigned width = map.width();
   const unsigned height = map.height();
   if (body.width != width || body.height != height) {
@@ -40,10 +40,8 @@ void check_map(std::vector<std::string>& problems, std::size_t i, const dungeon:
   list("door decorations", map.door_decoration_count(), body.door_decoration_graphics.size());
 }
 
-}  // namespace
-
-std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& d) {
-  std::vector<std::string> problems;
+Problems count_problems(const dungeon::DungeonDump& d) {
+  Problems problems;
   check_count(problems, "maps", d.header.n_maps, d.maps.size());
   if (d.map_bodies.size() != d.maps.size()) {
     problems.push_back(fmt::format("maps: {} descriptors but {} bodies", d.maps.size(), d.map_bodies.size()));
@@ -66,10 +64,14 @@ std::vector<std::string> dungeon_document_problems(const dungeon::DungeonDump& d
   return problems;
 }
 
-codec::Result<void, ReadbackProblem> check_dungeon_readback(const dungeon::DungeonDump& document,
-                                                            std::span<const std::uint8_t> written) {
-  auto reread = convert::parse_dungeon(written);
-  if (!reread) return tl::unexpected(readback::Unreadable{std::move(reread.error())});
+std::string_view text_of(const codec::ByteBuffer& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Where the written file, read back, differs from the document.
+std::optional<std::string> readback_problem(const dungeon::DungeonDump& document, Bytes written) {
+  auto reread = parse_dungeon(written);
+  if (!reread) return "the written file does not read back: " + reread.error().message();
   // The tile data block travels whole in the document, with the bodies as
   // they were before editing; the bodies themselves are compared as lists.
   dungeon::DungeonDump expected = document;
@@ -78,10 +80,16 @@ codec::Result<void, ReadbackProblem> check_dungeon_readback(const dungeon::Dunge
   found.tile_block_seed.clear();
   auto before = expected.to_pretty_json();
   auto after = found.to_pretty_json();
-  if (!before || !after) return tl::unexpected(readback::Incomparable{});
-  const std::string_view a(reinterpret_cast<const char*>(before->data()), before->size());
-  const std::string_view b(reinterpret_cast<const char*>(after->data()), after->size());
-  return readback_difference(a, b, "zarv dungeon to-json");
+  if (!before || !after) return "the written file cannot be compared with the document";
+  return readback_difference(text_of(*before), text_of(*after));
 }
 
-}  // namespace zarv::cli
+}  // namespace
+
+Problems dungeon_document_problems(const dungeon::DungeonDump& document, Bytes written) {
+  Problems problems = count_problems(document);
+  if (auto differs = readback_problem(document, written)) problems.push_back(std::move(*differs));
+  return problems;
+}
+
+}  // namespace zarv::convert
