@@ -3,32 +3,63 @@
 #   release  g++, optimised (the default)
 #   asan     clang 14 with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan     clang 14 with ThreadSanitizer, the threaded export host only
-# Extra arguments go to CMake's configure step.
+#   library  g++, unoptimised, the library alone: no command, no tests
+# Usage: scripts/build.sh [FLAVOUR] [--product | --target NAME]... [CMAKE_ARGS...]
+#   --product      builds only what a user runs: the shared and static
+#                  library, the zarv command and the sample writer
+#   --target NAME  builds NAME only (repeatable)
+# Other arguments go to CMake's configure step. ccache is used when present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift || true
 jobs=${ZARV_JOBS:-$(nproc)}
+
+targets=()
+configure_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --product) targets+=(zarv zarv_static_archive zarv-cli zarv-samples) ;;
+    --target)
+      targets+=("$2")
+      shift
+      ;;
+    *) configure_args+=("$1") ;;
+  esac
+  shift
+done
+if command -v ccache >/dev/null; then
+  configure_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 case "$flavour" in
   release)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "$@" >/dev/null
-    cmake --build build/release -j "$jobs"
+    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
     ;;
   asan)
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZARV_SANITIZE=ON -DZARV_BUILD_FUZZ=ON "$@" >/dev/null
-    cmake --build build/asan -j "$jobs"
+    configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+      -DZARV_SANITIZE=ON -DZARV_BUILD_FUZZ=ON)
     ;;
   tsan)
     # ThreadSanitizer: only the host that calls every export from several
     # threads at once (tests/threads), and what it links.
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZARV_TSAN=ON "$@" >/dev/null
-    cmake --build build/tsan -j "$jobs" --target zarv-threaded-exports
+    configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+      -DZARV_TSAN=ON)
+    [ ${#targets[@]} -ne 0 ] || targets=(zarv-threaded-exports)
+    ;;
+  library)
+    # Proves the library configures and links on its own; unoptimised,
+    # since only that is checked here.
+    configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+      -DZARV_BUILD_TOOLS=OFF -DZARV_BUILD_TESTS=OFF)
     ;;
   *)
-    echo "unknown flavour: $flavour (release, asan or tsan)" >&2
+    echo "unknown flavour: $flavour (release, asan, tsan or library)" >&2
     exit 2
     ;;
 esac
+
+cmake -S . -B "build/$flavour" -G Ninja "${configure[@]}" "${configure_args[@]}" >/dev/null
+target_args=()
+for target in "${targets[@]}"; do target_args+=(--target "$target"); done
+cmake --build "build/$flavour" -j "$jobs" "${target_args[@]}"

@@ -15,7 +15,7 @@ prefix=$(cd "$prefix" && pwd)
 build=${ZARV_BUILD_DIR:-}
 if [ -z "$build" ]; then
   scripts/install-deps.sh
-  scripts/build.sh release >/dev/null
+  scripts/build.sh release --product >&2
   build=build/release
 fi
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, checks the layout of the code, builds without a warning and runs
-# every test twice: a g++ release build and a clang AddressSanitizer +
-# UndefinedBehaviorSanitizer build; then the threaded export host under
-# ThreadSanitizer and each fuzz target briefly.
+# Sets up, checks the layout of the code, checks that the library builds
+# alone, builds without a warning and runs every test twice: a g++ release
+# build and a clang AddressSanitizer + UndefinedBehaviorSanitizer build; then
+# the threaded export host under ThreadSanitizer and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,6 +13,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 echo "== layout (.clang-format)"
 if ! scripts/check-format.sh; then
+  status=1
+fi
+echo "== the library alone configures and builds (no command, no tests)"
+if ! scripts/build.sh library -DZARV_WERROR=ON; then
+  echo "the library-only build failed" >&2
   status=1
 fi
 for flavour in release asan; do
