@@ -51,9 +51,9 @@ void check_list_counts(Problems& problems, const saves::SaveDump& d) {
   const auto& sgb = d.gameplay.savegamebuffer;
   const auto list = [&](std::string_view name, std::size_t listed, std::string_view count, unsigned counted) {
     if (listed == counted) return;
-    problems.push_back(fmt::format(
-        "gameplay.{}: {} listed, but savegamebuffer.{} counts {}; the game reads as many as it counts", name, listed,
-        count, counted));
+    problems.push_back(
+        fmt::format("gameplay.{}: {} listed, but savegamebuffer.{} counts {}; the game reads as many as it counts",
+                    name, listed, count, counted));
   };
   list("champions", d.gameplay.champions.size(), "heros_in_party_raw", sgb.heros_in_party_raw & 7u);
   list("timers", d.gameplay.timers.size(), "timer_count_raw", sgb.timer_count_raw & 0x1FFu);
@@ -67,15 +67,17 @@ void check_party(Problems& problems, const saves::SaveDump& d) {
   if (!table || table->size() % dungeon::Map::kSize != 0 || maps.size() != table->size() / dungeon::Map::kSize) return;
   const auto& sgb = d.gameplay.savegamebuffer;
   if (sgb.player_map >= maps.size()) {
-    problems.push_back(fmt::format("gameplay.savegamebuffer.player_map: the party is on map {}, but the savegame has {}",
-                                   sgb.player_map, maps.size() == 1 ? "1 map" : fmt::format("{} maps", maps.size())));
+    problems.push_back(
+        fmt::format("gameplay.savegamebuffer.player_map: the party is on map {}, but the savegame has {}",
+                    sgb.player_map, maps.size() == 1 ? "1 map" : fmt::format("{} maps", maps.size())));
     return;
   }
   const dungeon::Map& map = maps[sgb.player_map];
   if (sgb.player_x >= map.width() || sgb.player_y >= map.height()) {
-    problems.push_back(fmt::format("gameplay.savegamebuffer: the party stands at ({}, {}), outside map {} ({} x {} "
-                                   "squares)",
-                                   sgb.player_x, sgb.player_y, sgb.player_map, map.width(), map.height()));
+    problems.push_back(
+        fmt::format("gameplay.savegamebuffer: the party stands at ({}, {}), outside map {} ({} x {} "
+                    "squares)",
+                    sgb.player_x, sgb.player_y, sgb.player_map, map.width(), map.height()));
   }
 }
 

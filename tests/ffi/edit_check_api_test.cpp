@@ -18,8 +18,8 @@ const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const ui
 // An export's text output, or its error prefixed with "error: ".
 std::string call(Export convert, const std::string& input) {
   ZarvBuffer b = convert(bytes_of(input), input.size());
-  std::string out = b.error != nullptr ? "error: " + std::string(b.error)
-                                       : std::string(reinterpret_cast<const char*>(b.data), b.len);
+  std::string out =
+      b.error != nullptr ? "error: " + std::string(b.error) : std::string(reinterpret_cast<const char*>(b.data), b.len);
   zarv_buffer_free(b);
   return out;
 }
@@ -62,7 +62,8 @@ TEST(EditCheckApi, EveryProblemIsListedAndTheConversionStillWrites) {
        "  \"gameplay.champions[1] (VESSA): cur_hp 65 is above max_hp 64\"\n]"},
       {zarv_save_json_problems, zarv_save_from_json, replaced(save, "\"player_x\": 3,", "\"player_x\": 31,"),
        "[\n  \"gameplay.savegamebuffer: the party stands at (31, 0), outside map 0 (7 x 1 squares)\"\n]"},
-      {zarv_save_json_problems, zarv_save_from_json, replaced(save, "\"timer_count_raw\": 3,", "\"timer_count_raw\": 2,"),
+      {zarv_save_json_problems, zarv_save_from_json,
+       replaced(save, "\"timer_count_raw\": 3,", "\"timer_count_raw\": 2,"),
        "[\n  \"gameplay.timers: 3 listed, but savegamebuffer.timer_count_raw counts 2; the game reads as many as it "
        "counts\",\n  \"the written file reads back differently from line "},
       {zarv_dungeon_json_problems, zarv_dungeon_from_json,

@@ -3,7 +3,6 @@
 // writes one output per input into DIR, named after it, on all cores. A
 // failure of one file does not stop the others; they are summarised at the
 // end and the exit status says whether any failed.
-#include <CLI/CLI.hpp>
 #include <functional>
 #include <span>
 #include <string>
@@ -14,6 +13,12 @@
 #include "codec/result.hpp"
 #include "conversion_error.hpp"
 #include "zarv/zarv.h"
+
+// The parser's interface stays out of this header: only the files that
+// declare commands pay for compiling it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace zarv::cli {
 

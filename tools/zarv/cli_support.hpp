@@ -2,7 +2,6 @@
 // Shared habits of every zarv subcommand: FILE or "-" for stdin, -o FILE or
 // stdout, errors on stderr as "zarv: <message>", exit 0 / 1 (conversion
 // failed) / 2 (usage).
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +14,12 @@
 #include "batch.hpp"
 #include "file_io.hpp"
 #include "zarv/zarv.h"
+
+// The parser's interface stays out of this header: only the files that
+// declare commands pay for compiling it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace zarv::cli {
 

@@ -1,5 +1,7 @@
 #include "contact_sheet.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "cli_support.hpp"
@@ -15,9 +17,7 @@ std::uint32_t display_scale(const SheetImage& image) {
   return std::clamp<std::uint32_t>(192 / largest, 1, 4);
 }
 
-std::string key_caption(const ImageKey& key) {
-  return "(" + std::to_string(key.cls1) + ", " + std::to_string(key.cls2) + ", " + std::to_string(key.cls4) + ")";
-}
+std::string key_caption(const ImageKey& key) { return fmt::format("({}, {}, {})", key.cls1, key.cls2, key.cls4); }
 
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="en">

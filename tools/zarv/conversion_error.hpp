@@ -3,14 +3,15 @@
 // library's own (its exports hand back their message as text, the C++
 // interface its error value); the rest are the command's: where the output
 // would go, and what it refuses to write.
+//
+// The command only ever shows these, so an error keeps its rendered text
+// rather than the value it came from: this header then needs none of the
+// library's error types, and each command file names only those it uses.
+#include <concepts>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
-
-#include "codec/variant_error.hpp"
-#include "convert/convert_error.hpp"
-#include "file_io.hpp"
-#include "json/error.hpp"
 
 namespace zarv::cli {
 
@@ -39,15 +40,34 @@ struct Inconsistent {
   std::vector<std::string> problems;
 };
 
+std::string message_of(const Refused& error);
+std::string message_of(const Panic& error);
+std::string message_of(const WouldOverwrite& error);
+std::string message_of(const CannotCreateFolder& error);
+std::string message_of(const FolderWithoutRecursive& error);
+std::string message_of(const Inconsistent& error);
+
 }  // namespace conversion_error
 
-class ConversionError
-    : public codec::VariantError<conversion_error::Refused, conversion_error::Panic, conversion_error::WouldOverwrite,
-                                 conversion_error::CannotCreateFolder, conversion_error::FolderWithoutRecursive,
-                                 conversion_error::Inconsistent, FileError, convert::ConvertError, json::JsonError> {
+class ConversionError {
  public:
-  using VariantError::VariantError;
-  std::string message() const;
+  // The command's own failures.
+  template <class Failure>
+  requires requires(const Failure& failure) { conversion_error::message_of(failure); }
+  ConversionError(const Failure& failure)  // NOLINT: errors convert implicitly
+      : message_(conversion_error::message_of(failure)) {}
+  // Any error of the library or of the file layer: its one rendering.
+  template <class Error>
+  requires requires(const Error& error) {
+    { error.message() } -> std::convertible_to<std::string>;
+  }
+  ConversionError(const Error& error)  // NOLINT: errors convert implicitly
+      : message_(error.message()) {}
+
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 }  // namespace zarv::cli

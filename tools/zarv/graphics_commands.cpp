@@ -2,6 +2,7 @@
 // archive as PNG files, and an HTML contact sheet of them.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <map>

@@ -1,5 +1,6 @@
 #include "help_pages.hpp"
 
+#include <CLI/CLI.hpp>
 #include <functional>
 
 namespace zarv::cli {

@@ -3,8 +3,13 @@
 // command tree itself so that they never drift from --help. The build runs
 // `zarv --generate-man` and `zarv --generate-bash-completion` and installs
 // what they print beside the binary.
-#include <CLI/CLI.hpp>
 #include <string>
+
+// The parser's interface stays out of this header: only the files that
+// declare commands pay for compiling it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace zarv::cli {
 

@@ -1,5 +1,6 @@
 // zarv info FILE...: what each file is, with a short summary; --json for
 // scripts.
+#include <CLI/CLI.hpp>
 #include <memory>
 
 #include "cli_support.hpp"

@@ -1,6 +1,7 @@
 // zarv resfork and zarv sound: what a Macintosh resource fork holds, single
 // resources out of it, every resource (and every sound as WAV) into a
 // directory, and one 'snd ' resource as WAV.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <map>

@@ -2,6 +2,7 @@
 // document with --json), to its JSON document and back, checked.
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <memory>
 

@@ -1,5 +1,6 @@
 #include "usage_check.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <numeric>
 

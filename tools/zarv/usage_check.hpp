@@ -2,11 +2,16 @@
 // Names a mistyped command or option back to the user with the nearest
 // valid one, before the option parser's generic complaint:
 //   zarv: unknown command 'dungen'; did you mean 'dungeon'?
-#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The parser's interface stays out of this header: only the files that
+// declare commands pay for compiling it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace zarv::cli {
 
