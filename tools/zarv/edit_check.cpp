@@ -1,5 +1,6 @@
 #include "edit_check.hpp"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
 namespace zarv::cli {
