@@ -4,14 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_counts.hpp"
 #include "codec/record.hpp"
+#include "json/base64_kernels.hpp"
 #include "json/record_json.hpp"
 #include "json/utf8.hpp"
 
@@ -284,6 +287,75 @@ BENCHMARK(BM_ZarvUtf8Document)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimdjsonUtf8Document)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZarvUtf8Names)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimdjsonUtf8Names)->Unit(benchmark::kMicrosecond);
+
+// Base64 on 4 MiB of random bytes with each kernel this processor runs
+// (0 scalar, 1 SSSE3, 2 AVX2), beside memcpy of the text's size. Bytes
+// counted are those of the text.
+const std::vector<std::uint8_t>& base64_bytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::mt19937 rng(3);
+    std::vector<std::uint8_t> out(4 << 20);
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+    return out;
+  }();
+  return bytes;
+}
+
+const zarv::codec::ByteBuffer& base64_text() {
+  static const zarv::codec::ByteBuffer text = [] {
+    zarv::codec::ByteBuffer out;
+    zarv::json::base64_encode_to(out, base64_bytes());
+    return out;
+  }();
+  return text;
+}
+
+bool select_isa(benchmark::State& state, zarv::json::base64_detail::Isa& isa) {
+  const auto isas = zarv::json::base64_detail::supported_isas();
+  const auto wanted = static_cast<zarv::json::base64_detail::Isa>(state.range(0));
+  if (std::find(isas.begin(), isas.end(), wanted) == isas.end()) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return false;
+  }
+  isa = wanted;
+  return true;
+}
+
+void BM_Base64Encode(benchmark::State& state) {
+  zarv::json::base64_detail::Isa isa{};
+  if (!select_isa(state, isa)) return;
+  zarv::codec::ByteBuffer out;
+  for (auto _ : state) {
+    out.clear();
+    zarv::json::base64_detail::encode_to(out, base64_bytes(), isa);
+    benchmark::DoNotOptimize(out.data());
+  }
+  zarv::bench::count_bytes(state, base64_text().size());
+}
+BENCHMARK(BM_Base64Encode)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_Base64Decode(benchmark::State& state) {
+  zarv::json::base64_detail::Isa isa{};
+  if (!select_isa(state, isa)) return;
+  for (auto _ : state) {
+    auto bytes = zarv::json::base64_detail::decode(base64_text().text(), isa);
+    if (!bytes) state.SkipWithError(bytes.error().message().c_str());
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  zarv::bench::count_bytes(state, base64_text().size());
+}
+BENCHMARK(BM_Base64Decode)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyBase64TextSize(benchmark::State& state) {
+  const auto& text = base64_text();
+  std::vector<std::uint8_t> destination(text.size());
+  for (auto _ : state) {
+    std::memcpy(destination.data(), text.data(), text.size());
+    benchmark::ClobberMemory();
+  }
+  zarv::bench::count_bytes(state, text.size());
+}
+BENCHMARK(BM_MemcpyBase64TextSize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace bench
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/result.hpp"
+#include "json/base64_kernels.hpp"
 
 namespace zarv::json {
 
@@ -118,12 +119,43 @@ std::string Base64Error::message() const {
   return "Invalid padding";
 }
 
-void base64_encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> bytes) {
+namespace base64_detail {
+
+namespace {
+
+// The bytes a kernel consumed; it wrote four symbols for every three.
+std::size_t encode_blocks(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Isa isa) {
+  switch (isa) {
+    case Isa::Avx2:
+      return encode_blocks_avx2(in, n, out);
+    case Isa::Ssse3:
+      return encode_blocks_ssse3(in, n, out);
+    case Isa::Scalar:
+      break;
+  }
+  return 0;
+}
+
+std::size_t decode_blocks(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Isa isa) {
+  switch (isa) {
+    case Isa::Avx2:
+      return decode_blocks_avx2(in, n, out);
+    case Isa::Ssse3:
+      return decode_blocks_ssse3(in, n, out);
+    case Isa::Scalar:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> bytes, Isa isa) {
   const std::size_t n = bytes.size();
   std::uint8_t* const start = out.prepare(base64_encoded_size(n));
-  std::uint8_t* p = start;
   const std::uint8_t* s = bytes.data();
-  std::size_t i = 0;
+  std::size_t i = encode_blocks(s, n, start, isa);
+  std::uint8_t* p = start + i / 3 * 4;
   for (; i + 3 <= n; i += 3) {
     const std::uint32_t group = (std::uint32_t{s[i]} << 16) | (std::uint32_t{s[i + 1]} << 8) | s[i + 2];
     std::memcpy(p, &pair_table[group >> 12], 2);
@@ -148,13 +180,7 @@ void base64_encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> byte
   out.commit(static_cast<std::size_t>(p - start));
 }
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  codec::ByteBuffer out;
-  base64_encode_to(out, bytes);
-  return std::string(out.text());
-}
-
-codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text) {
+codec::Result<codec::ByteBuffer, Base64Error> decode(std::string_view text, Isa isa) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t n = text.size();
   const std::size_t rem = n % 4;
@@ -169,10 +195,12 @@ codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view tex
   if (rem == 0) body = body >= 4 ? body - 4 : 0;
 
   codec::ByteBuffer out;
-  // One spare byte: each group is stored as four bytes and advanced by three.
-  std::uint8_t* const start = out.prepare(body / 4 * 3 + 1);
-  std::uint8_t* p = start;
-  for (std::size_t i = 0; i < body; i += 4) {
+  // Spare bytes: the scalar loop stores each group as four bytes and
+  // advances by three; a kernel stores whole vectors.
+  std::uint8_t* const start = out.prepare(body / 4 * 3 + kDecodeSlack);
+  std::size_t i = decode_blocks(s, body, start, isa);
+  std::uint8_t* p = start + i / 4 * 3;
+  for (; i < body; i += 4) {
     const std::uint32_t group = shift18[s[i]] | shift12[s[i + 1]] | shift6[s[i + 2]] | shift0[s[i + 3]];
     if (group & 0x80000000u) {
       for (std::size_t k = 0; k < 4; ++k) {
@@ -187,6 +215,22 @@ codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view tex
   out.commit(static_cast<std::size_t>(p - start));
   if (auto last = decode_last_group(s, n, body, out); !last) return tl::unexpected(last.error());
   return out;
+}
+
+}  // namespace base64_detail
+
+void base64_encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> bytes) {
+  base64_detail::encode_to(out, bytes, base64_detail::best_isa());
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  codec::ByteBuffer out;
+  base64_encode_to(out, bytes);
+  return std::string(out.text());
+}
+
+codec::Result<codec::ByteBuffer, Base64Error> base64_decode(std::string_view text) {
+  return base64_detail::decode(text, base64_detail::best_isa());
 }
 
 }  // namespace zarv::json
