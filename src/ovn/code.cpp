@@ -1,5 +1,7 @@
 #include "ovn/code.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "codec/byte_cursor.hpp"
@@ -35,6 +37,41 @@ inline void emit_word(std::uint8_t* dst, const std::uint8_t* table, std::uint32_
   }
 }
 
+// Every code is settled by its first three nibbles: the word of each
+// table code, indexed by those nibbles (a short code's third nibble belongs
+// to the next code, so all sixteen of its values give the same word), in
+// the byte order of the table. Literals (first nibble 15) carry their word.
+class WordsByPrefix {
+ public:
+  explicit WordsByPrefix(const std::uint8_t* table) {
+    for (unsigned prefix = 0; prefix < kLiteralCode << 8; ++prefix) {
+      const unsigned first = prefix >> 8;
+      const unsigned entry = first < kFirstLongCode ? prefix >> 4 : prefix - kLongCodeBias;
+      std::memcpy(&words_[prefix], table + 2 * entry, 2);
+    }
+  }
+
+  // The word of the code at the top of `window` (its first nibble in bits
+  // 60..63), as stored bytes, and how many nibbles the code takes.
+  std::uint16_t word(std::uint64_t window) const {
+    const auto literal = static_cast<std::uint16_t>(window >> 44);
+    const std::uint16_t stored = std::endian::native == std::endian::little ? __builtin_bswap16(literal) : literal;
+    return (window >> 60) == kLiteralCode ? stored : words_[window >> 52];
+  }
+  static unsigned nibbles(std::uint64_t window) {
+    // Code length by first nibble, four bits each: 2 for 0..7, 3 for
+    // 8..14, 5 for 15. Arithmetic rather than a lookup keeps the step from
+    // one code to the next short.
+    constexpr std::uint64_t kLengths = 0x5333333322222222;
+    return static_cast<unsigned>(kLengths >> ((window >> 58) & 0x3C)) & 0x7;
+  }
+
+ private:
+  // Literal prefixes included (left zero), so that the lookup may be made
+  // before the choice between table word and literal.
+  std::array<std::uint16_t, 1u << 12> words_{};
+};
+
 class NibbleDecoder {
  public:
   NibbleDecoder(std::span<const std::uint8_t> stream, const std::uint8_t* table)
@@ -52,25 +89,33 @@ class NibbleDecoder {
   }
 
  private:
-  // While three whole bytes lie ahead, every code (five nibbles at most)
-  // can be read from one 24-bit window without further bounds checks.
+  // While eight whole bytes lie ahead, one 64-bit load holds at least 60
+  // nibble-aligned bits: three codes of at most five nibbles each, decoded
+  // without further bounds checks.
   std::size_t decode_fast(std::uint8_t* dst, std::size_t n_words) {
-    // Locals, not members: the byte stores through dst could otherwise
-    // alias them and force a reload per word.
+    constexpr std::size_t kCodesPerLoad = 3;
+    if (n_words < kCodesPerLoad || stream_.size() < 8) return 0;
+    const WordsByPrefix words(table_);
+    // Locals, not members: the stores through dst could otherwise alias
+    // them and force a reload per word.
     std::size_t done = 0;
     std::size_t pos = pos_;
     const std::uint8_t* s = stream_.data();
-    const std::uint8_t* table = table_;
-    const std::size_t n_bytes = stream_.size();
-    while (done < n_words && (pos >> 1) + 3 <= n_bytes) {
-      const std::uint8_t* p = s + (pos >> 1);
-      std::uint32_t window = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-      window = (window << (4 * (pos & 1))) & 0xFFFFFF;  // current nibble in bits 20..23
-      const unsigned length = code_length(window >> 20);
-      emit_word(dst, table, window >> (4 * (6 - length)), length);
-      pos += length;
-      dst += 2;
-      ++done;
+    const std::size_t last_load = stream_.size() - 8;
+    while (done + kCodesPerLoad <= n_words && (pos >> 1) <= last_load) {
+      std::uint64_t window;
+      std::memcpy(&window, s + (pos >> 1), 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+      window <<= 4 * (pos & 1);  // current nibble in bits 60..63
+      for (std::size_t k = 0; k < kCodesPerLoad; ++k) {
+        const std::uint16_t word = words.word(window);
+        const unsigned length = WordsByPrefix::nibbles(window);
+        std::memcpy(dst, &word, 2);
+        dst += 2;
+        window <<= 4 * length;
+        pos += length;
+      }
+      done += kCodesPerLoad;
     }
     pos_ = pos;
     return done;
