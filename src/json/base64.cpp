@@ -123,25 +123,16 @@ namespace base64_detail {
 
 namespace {
 
-// The bytes a kernel consumed; it wrote four symbols for every three.
-std::size_t encode_blocks(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Isa isa) {
-  switch (isa) {
-    case Isa::Avx2:
-      return encode_blocks_avx2(in, n, out);
-    case Isa::Ssse3:
-      return encode_blocks_ssse3(in, n, out);
-    case Isa::Scalar:
-      break;
-  }
-  return 0;
-}
+using Kernel = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 
-std::size_t decode_blocks(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Isa isa) {
+// Runs the kernel of `isa` over the start of the input; returns how much of
+// it the kernel consumed (none for the scalar code).
+std::size_t run_kernel(Isa isa, Kernel avx2, Kernel ssse3, const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   switch (isa) {
     case Isa::Avx2:
-      return decode_blocks_avx2(in, n, out);
+      return avx2(in, n, out);
     case Isa::Ssse3:
-      return decode_blocks_ssse3(in, n, out);
+      return ssse3(in, n, out);
     case Isa::Scalar:
       break;
   }
@@ -154,7 +145,7 @@ void encode_to(codec::ByteBuffer& out, std::span<const std::uint8_t> bytes, Isa 
   const std::size_t n = bytes.size();
   std::uint8_t* const start = out.prepare(base64_encoded_size(n));
   const std::uint8_t* s = bytes.data();
-  std::size_t i = encode_blocks(s, n, start, isa);
+  std::size_t i = run_kernel(isa, encode_blocks_avx2, encode_blocks_ssse3, s, n, start);
   std::uint8_t* p = start + i / 3 * 4;
   for (; i + 3 <= n; i += 3) {
     const std::uint32_t group = (std::uint32_t{s[i]} << 16) | (std::uint32_t{s[i + 1]} << 8) | s[i + 2];
@@ -198,7 +189,7 @@ codec::Result<codec::ByteBuffer, Base64Error> decode(std::string_view text, Isa 
   // Spare bytes: the scalar loop stores each group as four bytes and
   // advances by three; a kernel stores whole vectors.
   std::uint8_t* const start = out.prepare(body / 4 * 3 + kDecodeSlack);
-  std::size_t i = decode_blocks(s, body, start, isa);
+  std::size_t i = run_kernel(isa, decode_blocks_avx2, decode_blocks_ssse3, s, body, start);
   std::uint8_t* p = start + i / 4 * 3;
   for (; i < body; i += 4) {
     const std::uint32_t group = shift18[s[i]] | shift12[s[i + 1]] | shift6[s[i + 2]] | shift0[s[i + 3]];
