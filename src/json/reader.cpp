@@ -3,10 +3,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,13 +32,15 @@ int hex_value(unsigned char c) {
 // goes on byte by byte. `high` notes whether a byte stepped over has its top
 // bit set (the string then needs its UTF-8 checked). Long strings (Base64
 // blocks of megabytes) make this the reader's hottest loop, so it takes
-// sixteen bytes at a time where the vector unit allows, else eight.
-const char* skip_plain_run(const char* p, const char* end, bool& high) {
+// sixteen bytes at a time where the vector unit allows, else eight, and
+// sixty-four at a time with AVX2 once a string has run that far.
 #if defined(__SSE2__)
+// At most `blocks` blocks of sixteen.
+const char* skip_plain_sse2(const char* p, const char* end, std::size_t blocks, bool& high) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i last_control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
+  for (; blocks > 0 && end - p >= 16; --blocks) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Unsigned v <= 0x1F exactly when min(v, 0x1F) is v.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
@@ -49,6 +55,56 @@ const char* skip_plain_run(const char* p, const char* end, bool& high) {
     high |= top_bits != 0;
     p += 16;
   }
+  return p;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ZARV_READER_AVX2 1
+// Stops before the first 64-byte block that holds a special byte, for the
+// loop above to find it.
+__attribute__((target("avx2"))) const char* skip_plain_blocks_avx2(const char* p, const char* end, bool& high) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i last_control = _mm256_set1_epi8(0x1F);
+  __m256i top = _mm256_setzero_si256();
+  for (; end - p >= 64; p += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i special_a =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, quote), _mm256_cmpeq_epi8(a, backslash)),
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(a, last_control), a));
+    const __m256i special_b =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, quote), _mm256_cmpeq_epi8(b, backslash)),
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(b, last_control), b));
+    const __m256i special = _mm256_or_si256(special_a, special_b);
+    if (!_mm256_testz_si256(special, special)) break;
+    top = _mm256_or_si256(top, _mm256_or_si256(a, b));
+  }
+  high |= _mm256_movemask_epi8(top) != 0;
+  return p;
+}
+
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+#endif
+#endif
+
+const char* skip_plain_run(const char* p, const char* end, bool& high) {
+#if defined(__SSE2__)
+  // Keys and names end within the first blocks; only longer runs are
+  // worth the wider loop.
+  constexpr std::size_t kShortBlocks = 4;
+  const char* run = skip_plain_sse2(p, end, kShortBlocks, high);
+  if (run != p + 16 * kShortBlocks) return run;
+#if defined(ZARV_READER_AVX2)
+  if (has_avx2()) run = skip_plain_blocks_avx2(run, end, high);
+#endif
+  return skip_plain_sse2(run, end, SIZE_MAX, high);
 #else
   constexpr std::uint64_t ones = 0x0101010101010101ull;
   constexpr std::uint64_t highs = 0x8080808080808080ull;
@@ -63,8 +119,8 @@ const char* skip_plain_run(const char* p, const char* end, bool& high) {
     high |= (w & highs) != 0;
     p += 8;
   }
-#endif
   return p;
+#endif
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {

@@ -160,9 +160,10 @@ TEST(JsonReaderSyntax, StringsReadTheSameAtEveryBlockOffset) {
       {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
   };
   for (const Special& special : specials) {
-    for (std::size_t before = 0; before < 40; ++before) {
+    // Past the first 64 bytes the reader steps 64 at a time.
+    for (std::size_t before = 0; before < 200; ++before) {
       const std::string plain_before(before, 'a');
-      const std::string plain_after(41 - before, 'b');
+      const std::string plain_after(201 - before, 'b');
       const std::string text = "\"" + plain_before + special.raw + plain_after + "\"";
       auto value = from_json<std::string>(text);
       if (!special.decoded.empty()) {
