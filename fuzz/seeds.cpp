@@ -249,6 +249,9 @@ void resfork_seeds(Corpus& corpus) {
   }
   corpus.add("resfork_list_json_fuzz", "empty.rsrc", resource_fork({}));
   corpus.add("resfork_list_json_fuzz", "cut.adf", cut_in_half(apple_double(fork)));
+  // The two bounds on what a small fork may list.
+  corpus.add("resfork_list_json_fuzz", "shared-name.rsrc", shared_name_fork(200));
+  corpus.add("resfork_list_json_fuzz", "shared-list.rsrc", shared_reference_list_fork(16, 16));
   corpus.add("resfork_extract_fuzz", "text.rsrc", with_selector("TEXT", 128, fork));
   corpus.add("resfork_extract_fuzz", "missing.rsrc", with_selector("snd ", -1, fork));
 

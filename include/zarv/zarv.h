@@ -178,7 +178,9 @@ ZARV_API ZarvBuffer zarv_music_snd_to_wav(const uint8_t *data, size_t len);
  * has none) and payload_len, in the fork's order; text that is not UTF-8
  * shows U+FFFD per invalid sequence. The fork may be bare or held in an
  * AppleDouble or MacBinary file. An empty fork gives "[]". Fails when the
- * wrapper or the fork's map is damaged. */
+ * wrapper or the fork's map is damaged (two types sharing reference list
+ * bytes included), and when the list would pass 64 times the input's size,
+ * which only many references to one long name reach. */
 ZARV_API ZarvBuffer zarv_resfork_list_json(const uint8_t *data, size_t len);
 
 /* The payload of the first resource of the fork (bare, AppleDouble or

@@ -2,6 +2,7 @@
 // The one error type that reaches the host. A variant that wraps a
 // subsystem error renders exactly that error's message; the others carry
 // fixed texts of their own.
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,10 +40,21 @@ struct ResourceNotFound {
   std::string message() const { return "resource not found for the requested (type, id)"; }
 };
 
-class ConvertError : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
-                                                dungeon::VoprojectDumpError, json::JsonError, graphics::Error,
-                                                music::Error, ovn::Error, ImageDecode, ImageNotFound,
-                                                UnrecognizedDungeon, UnrecognizedSave, ResourceNotFound> {
+// A list of resources that outgrew its bound (see resfork_list_json) after
+// `listed` of `total` resources.
+struct ResourceListTooLarge {
+  std::size_t limit = 0;
+  std::size_t input = 0;
+  std::size_t listed = 0;
+  std::size_t total = 0;
+  std::string message() const;
+};
+
+class ConvertError
+    : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
+                                 dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
+                                 ovn::Error, ImageDecode, ImageNotFound, UnrecognizedDungeon, UnrecognizedSave,
+                                 ResourceNotFound, ResourceListTooLarge> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,

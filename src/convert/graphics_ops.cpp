@@ -1,3 +1,5 @@
+#include <map>
+#include <tuple>
 #include <unordered_set>
 
 #include "convert/operations.hpp"
@@ -104,6 +106,30 @@ std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Arch
     if (seen.insert(graphics::class_key(entry)).second) keys.push_back({entry.cls1, entry.cls2, entry.cls4});
   }
   return keys;
+}
+
+}  // namespace zarv::convert
+
+namespace zarv::convert {
+
+std::vector<std::vector<std::size_t>> archive_image_groups(const graphics::Archive& archive,
+                                                           const std::vector<std::array<std::uint8_t, 3>>& keys) {
+  // A palette is a view into the archive, so its address tells it apart.
+  // Keys without a record (-1) make no image at all, whatever the palette.
+  using Source = std::tuple<std::int32_t, const std::uint8_t*, std::size_t>;
+  std::map<Source, std::size_t> group_of;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const auto [cls1, cls2, cls4] = keys[k];
+    const auto* record = archive.ent1().find(cls1, cls2, graphics::kKindImage, cls4);
+    const auto palette = archive.image_palette(cls1, cls2, cls4);
+    const Source source{record != nullptr ? record->data : -1, palette ? palette->data() : nullptr,
+                        palette ? palette->size() : 0};
+    const auto [it, fresh] = group_of.try_emplace(source, groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(k);
+  }
+  return groups;
 }
 
 }  // namespace zarv::convert

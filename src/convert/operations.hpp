@@ -62,6 +62,13 @@ Output archive_image_png(const graphics::Archive& archive, std::uint8_t cls1, st
 // The class numbers (cls1, cls2, cls4) of every image record, each key once,
 // in index order.
 std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Archive& archive);
+// The keys (as positions in `keys`, from archive_image_keys) in groups that
+// make one and the same PNG: an image is made of its record's item, with
+// the underlays that item names, and its palette alone, so a host that
+// takes every image out decodes each group once. Groups and the keys in
+// them keep the order of `keys`.
+std::vector<std::vector<std::size_t>> archive_image_groups(const graphics::Archive& archive,
+                                                           const std::vector<std::array<std::uint8_t, 3>>& keys);
 
 // The music container's short tag as bare text: "hmp", "mod",
 // "modplayer41a" or "smf".
@@ -77,8 +84,15 @@ Output music_snd_to_wav(Bytes bytes);
 
 // Every resource of a fork (bare, AppleDouble or MacBinary) as a JSON array
 // of {type_code, id, name, payload_len}, in the fork's order; type codes and
-// names are shown as UTF-8 with U+FFFD for what is not.
+// names are shown as UTF-8 with U+FFFD for what is not. A list that would
+// pass resource_list_limit(bytes.size()) stops with ResourceListTooLarge.
 Output resfork_list_json(Bytes bytes);
+// What a list of a fork's resources may grow to: kResourceListGrowth times
+// the input. References are 12 bytes each and a name of its own lists in at
+// most six bytes per byte, so a well-formed fork lists in under ten times
+// its size; only many references to one long name pass the bound.
+inline constexpr std::size_t kResourceListGrowth = 64;
+std::size_t resource_list_limit(std::size_t input_size);
 // A copy of the payload of the first resource with this type (in stored
 // byte order) and id; ResourceNotFound when there is none.
 Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id);

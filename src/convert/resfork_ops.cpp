@@ -1,4 +1,7 @@
 // Macintosh resource forks and their 'snd ' sounds.
+#include <algorithm>
+#include <cstdint>
+
 #include "convert/operations.hpp"
 #include "convert/utf8_lossy.hpp"
 #include "json/writer.hpp"
@@ -32,15 +35,25 @@ void write_resource_info(json::Writer& writer, const music::Resource& resource, 
 
 }  // namespace
 
+std::size_t resource_list_limit(std::size_t input_size) {
+  return input_size > SIZE_MAX / kResourceListGrowth ? SIZE_MAX : input_size * kResourceListGrowth;
+}
+
 Output resfork_list_json(Bytes bytes) {
   auto fork = music::ResourceFork::open(bytes);
   if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
+  const std::size_t limit = resource_list_limit(bytes.size());
+  const std::size_t total = fork->resources.size();
   codec::ByteBuffer out;
-  out.reserve(2 + fork->resources.size() * kListEntryEstimate);
+  out.reserve(std::min(limit, 2 + total * kListEntryEstimate));
   json::Writer writer(out);
   std::string scratch;
   writer.begin_array();
-  for (const music::Resource& resource : fork->resources) write_resource_info(writer, resource, scratch);
+  for (std::size_t i = 0; i < total; ++i) {
+    write_resource_info(writer, fork->resources[i], scratch);
+    if (out.size() > limit)
+      return tl::unexpected(ConvertError(ResourceListTooLarge{limit, bytes.size(), i + 1, total}));
+  }
   writer.end_array();
   return out;
 }

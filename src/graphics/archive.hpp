@@ -76,6 +76,11 @@ class Archive {
   // when a payload does not decode.
   codec::Result<std::optional<DecodedImage>, ImageError> decode_image(std::uint8_t cls1, std::uint8_t cls2,
                                                                       std::uint8_t cls4) const;
+  // The palette decode_image colours an image record with. An image is
+  // made of its record's item and this palette alone, so records that share
+  // both give the same image.
+  std::optional<std::span<const std::uint8_t>> image_palette(std::uint8_t cls1, std::uint8_t cls2,
+                                                             std::uint8_t cls4) const;
   // Decodes item `item`, drawing it over its chain of underlays when the
   // underlay table names one. Each level lowers `depth`; at 0 nothing is
   // found, which also ends cycles in the table.

@@ -74,6 +74,13 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
   return std::optional<Image>(std::move(*overlay));
 }
 
+std::optional<std::span<const std::uint8_t>> Archive::image_palette(std::uint8_t cls1, std::uint8_t cls2,
+                                                                    std::uint8_t cls4) const {
+  return (format_flags() & kFlagEightBit) != 0
+             ? master_pal_irgb()
+             : find_image_palette_ctx(cls1, cls2, cls4, kFallbackPaletteSet, kFallbackPaletteBlock);
+}
+
 codec::Result<std::optional<DecodedImage>, ImageError> Archive::decode_image(std::uint8_t cls1, std::uint8_t cls2,
                                                                              std::uint8_t cls4) const {
   const GraphicFileEntry* entry = ent1_.find(cls1, cls2, kKindImage, cls4);
@@ -84,9 +91,7 @@ codec::Result<std::optional<DecodedImage>, ImageError> Archive::decode_image(std
                                             (flags & kFlagTrailingPalette) != 0, underlay_table);
   if (!image) return tl::unexpected(std::move(image.error()));
   if (!*image) return std::nullopt;
-  const auto palette = (flags & kFlagEightBit) != 0
-                           ? master_pal_irgb()
-                           : find_image_palette_ctx(cls1, cls2, cls4, kFallbackPaletteSet, kFallbackPaletteBlock);
+  const auto palette = image_palette(cls1, cls2, cls4);
   if (!palette) return std::nullopt;
   return std::optional<DecodedImage>(DecodedImage{std::move(**image), *palette});
 }

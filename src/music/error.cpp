@@ -20,6 +20,19 @@ struct RenderMessage {
   std::string operator()(const OutOfRange& e) const {
     return fmt::format("offset 0x{:x} ({}) is outside the {}-byte input", e.offset, e.what, e.len);
   }
+  std::string operator()(const ReferenceCountTooLarge& e) const {
+    return fmt::format(
+        "the type list counts {} references, {} bytes of reference lists, more than the {}-byte fork holds", e.count,
+        e.count * 12, e.len);
+  }
+  std::string operator()(const ReferenceListsOverlap& e) const {
+    return fmt::format(
+        "the reference lists of types {} and {} overlap (0x{:x} to 0x{:x} and 0x{:x} to 0x{:x}); each type needs a "
+        "list "
+        "of its own",
+        e.first_type, e.second_type, e.first_at, e.first_at + e.first_count * 12, e.second_at,
+        e.second_at + e.second_count * 12);
+  }
   std::string operator()(const SndFormat& e) const {
     return fmt::format("unsupported 'snd ' format: {} (only format 2 is decoded)", e.format);
   }

@@ -31,6 +31,23 @@ struct OutOfRange {
   std::size_t offset = 0;
   std::size_t len = 0;
 };
+// The type list counts more references than the fork has room for: each
+// takes 12 bytes, so `count` of them need `count` x 12 of the `len` bytes.
+struct ReferenceCountTooLarge {
+  std::size_t count = 0;
+  std::size_t len = 0;
+};
+// Two types whose reference lists share bytes (type numbers in type list
+// order, lists as offsets in the fork and counts). A fork keeps one list per
+// type; a shared list would multiply the resources listed.
+struct ReferenceListsOverlap {
+  std::size_t first_type = 0;
+  std::size_t first_at = 0;
+  std::size_t first_count = 0;
+  std::size_t second_type = 0;
+  std::size_t second_at = 0;
+  std::size_t second_count = 0;
+};
 struct SndFormat {
   std::uint16_t format = 0;
 };
@@ -85,10 +102,11 @@ struct UnexpectedFormat {
   Format format = Format::Hmp;
 };
 
-class Error : public codec::VariantError<Truncated, UnrecognizedFormat, OutOfRange, SndFormat, SndEncoding,
-                                         SndNoSoundCommand, AppleDoubleVersion, AppleDoubleNoResourceFork,
-                                         MacBinaryForkTooLarge, HmpSignature, HmpVersion, HmpUnknownStatus,
-                                         HmpDeltaUnterminated, HmpTooManyTracks, P41Invalid, Render, UnexpectedFormat> {
+class Error : public codec::VariantError<Truncated, UnrecognizedFormat, OutOfRange, ReferenceCountTooLarge,
+                                         ReferenceListsOverlap, SndFormat, SndEncoding, SndNoSoundCommand,
+                                         AppleDoubleVersion, AppleDoubleNoResourceFork, MacBinaryForkTooLarge,
+                                         HmpSignature, HmpVersion, HmpUnknownStatus, HmpDeltaUnterminated,
+                                         HmpTooManyTracks, P41Invalid, Render, UnexpectedFormat> {
  public:
   using VariantError::VariantError;
   // The exact one-line message.

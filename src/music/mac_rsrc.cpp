@@ -1,6 +1,9 @@
 #include "music/mac_rsrc.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "codec/result.hpp"
 #include "music/check_range.hpp"
@@ -13,6 +16,7 @@ constexpr std::size_t kMapMinimumSize = 30;
 constexpr std::size_t kTypeEntrySize = 8;
 constexpr std::size_t kReferenceSize = 12;
 constexpr std::uint16_t kNoName = 0xFFFF;
+constexpr std::size_t kPayloadLengthSize = 4;
 
 constexpr auto kBig = codec::ByteOrder::Big;
 
@@ -28,6 +32,50 @@ TypeEntry type_entry(codec::FixedBytes<kTypeEntrySize> entry, std::size_t type_l
   type.count = std::size_t{entry.load<std::uint16_t, 4>(kBig)} + 1;
   type.references_at = type_list + entry.load<std::uint16_t, 6>(kBig);
   return type;
+}
+
+// Ranges [begin, end) of which some may share bytes.
+struct ByteRange {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// How many ranges overlap another, and the overlapping pair with the lowest
+// numbers; none when every range stands alone. Sorted by start, a range
+// overlaps an earlier one exactly when it starts before the furthest end so
+// far, so many ranges cost n log n.
+std::optional<SharedRanges> find_overlaps(const std::vector<ByteRange>& ranges) {
+  std::vector<std::size_t> by_start(ranges.size());
+  for (std::size_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
+  std::sort(by_start.begin(), by_start.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(ranges[a].begin, a) < std::pair(ranges[b].begin, b);
+  });
+  std::optional<SharedRanges> shared;
+  std::size_t reaching = 0;  // of the ranges so far, the one that ends last
+  for (std::size_t k = 1; k < by_start.size(); ++k) {
+    if (ranges[by_start[k - 1]].end > ranges[reaching].end) reaching = by_start[k - 1];
+    const std::size_t current = by_start[k];
+    if (ranges[current].begin >= ranges[reaching].end) continue;
+    const auto [low, high] = std::minmax(current, reaching);
+    if (!shared) shared = SharedRanges{0, low, high};
+    ++shared->count;
+    if (std::pair(low, high) < std::pair(shared->first, shared->second)) {
+      shared->first = low;
+      shared->second = high;
+    }
+  }
+  return shared;
+}
+
+std::optional<ReferenceListsOverlap> overlapping_lists(const std::vector<TypeEntry>& types) {
+  std::vector<ByteRange> lists;
+  lists.reserve(types.size());
+  for (const TypeEntry& t : types) lists.push_back({t.references_at, t.references_at + t.count * kReferenceSize});
+  const auto shared = find_overlaps(lists);
+  if (!shared) return std::nullopt;
+  const TypeEntry& a = types[shared->first];
+  const TypeEntry& b = types[shared->second];
+  return ReferenceListsOverlap{shared->first, a.references_at, a.count, shared->second, b.references_at, b.count};
 }
 
 // Everything one reference needs besides its type.
@@ -86,19 +134,23 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
   auto types = fork.table_at<kTypeEntrySize>(type_list + 2, type_count);
   if (!types) return tl::unexpected(Error(OutOfRange{"type_list", type_list, len}));
 
+  std::vector<TypeEntry> type_entries;
+  type_entries.reserve(type_count);
+  for (const auto entry : *types) type_entries.push_back(type_entry(entry, type_list));
   // Every reference takes 12 bytes of the fork, so a total above len / 12
   // cannot be true; refusing it first keeps a false count from reserving
   // more than the fork can describe.
   std::size_t total = 0;
-  for (const auto entry : *types) total += type_entry(entry, type_list).count;
-  if (total > len / kReferenceSize)
-    return tl::unexpected(Error(OutOfRange{"reference_list_entries", total * kReferenceSize, len}));
+  for (const TypeEntry& type : type_entries) total += type.count;
+  if (total > len / kReferenceSize) return tl::unexpected(Error(ReferenceCountTooLarge{total, len}));
+  // Lists that share references would list them once per type: a small
+  // fork could then name millions of resources.
+  if (auto overlap = overlapping_lists(type_entries)) return tl::unexpected(Error(*overlap));
 
   ResourceFork result;
   result.resources.reserve(total);
   const ForkLayout layout{fork, data_offset, name_list};
-  for (const auto entry : *types) {
-    const TypeEntry type = type_entry(entry, type_list);
+  for (const TypeEntry& type : type_entries) {
     auto references = fork.table_at<kReferenceSize>(type.references_at, type.count);
     if (!references) return tl::unexpected(out_of_range("reference_list_entries", references.error()));
     for (const auto reference : *references) {
@@ -114,6 +166,18 @@ codec::Result<ResourceFork, Error> ResourceFork::open(std::span<const std::uint8
   auto unwrapped = unwrap_resource_fork_tagged(input);
   if (!unwrapped) return tl::unexpected(std::move(unwrapped.error()));
   return parse(unwrapped->fork);
+}
+
+std::optional<SharedRanges> ResourceFork::shared_payloads() const {
+  // Every payload lies in the one fork, so addresses order them as offsets
+  // would. The length field is part of what a reference points at.
+  std::vector<ByteRange> payloads;
+  payloads.reserve(resources.size());
+  for (const Resource& r : resources) {
+    const auto at = reinterpret_cast<std::uintptr_t>(r.data.data());
+    payloads.push_back({at - kPayloadLengthSize, at + r.data.size()});
+  }
+  return find_overlaps(payloads);
 }
 
 const Resource* ResourceFork::find(const TypeCode& type_code, std::int16_t id) const {

@@ -39,6 +39,14 @@ struct Resource {
   std::int16_t id = 0;
 };
 
+// Resources that share bytes: how many overlap another, and the pair with
+// the lowest numbers (indices into ResourceFork::resources, first < second).
+struct SharedRanges {
+  std::size_t count = 0;
+  std::size_t first = 0;
+  std::size_t second = 0;
+};
+
 struct ResourceFork {
   // In map order: by type list, then by each type's reference list.
   std::vector<Resource> resources;
@@ -47,6 +55,13 @@ struct ResourceFork {
   static codec::Result<ResourceFork, Error> parse(std::span<const std::uint8_t> fork);
   // Unwraps, then parses the fork's bytes.
   static codec::Result<ResourceFork, Error> open(std::span<const std::uint8_t> input);
+
+  // Resources whose payloads (each with its length field) share bytes. A
+  // well-formed fork gives every resource a payload of its own; one that
+  // points many references at one payload would make a tool that writes
+  // each resource out write those bytes many times. None when all stand
+  // alone.
+  std::optional<SharedRanges> shared_payloads() const;
 
   // The first resource with this type (compared in stored byte order) and
   // id, or null.

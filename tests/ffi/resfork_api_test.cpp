@@ -60,6 +60,29 @@ TEST(ResforkApi, ListsEveryResourceInTheForksOrder) {
             "error: input ended before 16 bytes were available (got 0)");
 }
 
+TEST(ResforkApi, ListsStopWhereReferencesShareOneNameManyTimes) {
+  // The longest a name of its own can make each entry.
+  std::vector<zarv::samples::ForkResource> resources;
+  for (int16_t id = 0; id < 200; ++id) resources.push_back({type_code("TEXT"), id, std::string(255, '\x01'), {}});
+  const ByteVec own_names = zarv::samples::resource_fork(resources);
+  const std::string listed = outcome([&] { return zarv_resfork_list_json(own_names.data(), own_names.size()); });
+  EXPECT_EQ(listed.rfind("[\n", 0), 0u) << "a name of its own for each lists whole: " << listed.substr(0, 200);
+
+  const ByteVec shared = zarv::samples::shared_name_fork(200);
+  ASSERT_LT(shared.size(), 4000u);
+  const std::string refused = outcome([&] { return zarv_resfork_list_json(shared.data(), shared.size()); });
+  const std::string size = std::to_string(shared.size());
+  const std::string limit = std::to_string(64 * shared.size());
+  EXPECT_EQ(
+      refused.rfind(
+          "error: the resource list passes " + limit + " bytes, 64 times the " + size + "-byte input, at resource ", 0),
+      0u)
+      << refused.substr(0, 200);
+  EXPECT_NE(refused.find(" of 200; a fork whose resources have names of their own lists in far less"),
+            std::string::npos)
+      << refused.substr(0, 200);
+}
+
 TEST(ResforkApi, ExtractsByTypeCharactersAndId) {
   const ByteVec adf = zarv::samples::apple_double(demo_fork());
   const auto extract = [&](uint32_t type, int16_t id) {

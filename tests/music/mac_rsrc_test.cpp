@@ -164,7 +164,7 @@ TEST(ResourceFork, EveryBadForkAndWrapperHasItsMessage) {
        "offset 0x127 (type_list) is outside the 339-byte input"},
       // 1 + 28 resources need 348 bytes of references: refused before reserving.
       {"more references than the fork holds", changed([&](ByteVec& b) { put16(b, at.type_entry(1) + 4, 27); }),
-       "offset 0x15c (reference_list_entries) is outside the 339-byte input"},
+       "the type list counts 29 references, 348 bytes of reference lists, more than the 339-byte fork holds"},
       // 1 + 27 passes the count check and fails at the list itself.
       {"reference list runs past the end", changed([&](ByteVec& b) { put16(b, at.type_entry(1) + 4, 26); }),
        "offset 0x145 (reference_list_entries) is outside the 339-byte input"},
@@ -197,6 +197,52 @@ TEST(ResourceFork, EveryBadForkAndWrapperHasItsMessage) {
        "MacBinary header matched but its declared 5000-byte resource fork does not fit the 512-byte input"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.input), c.message) << c.name;
+}
+
+TEST(ResourceFork, RefusesReferenceListsThatOverlap) {
+  const ByteVec fork = small_fork();
+  const Layout at(fork);
+  const auto list_of_type_1_at = [&](std::size_t offset) {
+    ByteVec out = fork;
+    put16(out, at.type_entry(1) + 6, static_cast<std::uint16_t>(offset - at.type_list));
+    return out;
+  };
+  // Type 0's list is 0x139 to 0x145, type 1's follows it at 0x145.
+  EXPECT_EQ(error_of(list_of_type_1_at(0x139)),
+            "the reference lists of types 0 and 1 overlap (0x139 to 0x145 and 0x139 to 0x145); each type needs a list "
+            "of its own");
+  EXPECT_EQ(error_of(list_of_type_1_at(0x13F)),
+            "the reference lists of types 0 and 1 overlap (0x139 to 0x145 and 0x13f to 0x14b); each type needs a list "
+            "of its own");
+  EXPECT_EQ(error_of(list_of_type_1_at(0x145)), "no error") << "lists that only touch stand alone";
+
+  // Sixteen types all naming the first one's 64 references would list them
+  // sixteen times over.
+  const ByteVec shared = samples::shared_reference_list_fork(16, 64);
+  EXPECT_EQ(error_of(shared).rfind("the reference lists of types 0 and 1 overlap", 0), 0u) << error_of(shared);
+}
+
+TEST(ResourceFork, FindsPayloadsSharedBetweenResources) {
+  ByteVec fork = samples::resource_fork({{type_code("snd "), 1, std::nullopt, {1, 2}},
+                                         {type_code("snd "), 2, std::nullopt, {3}},
+                                         {type_code("TEXT"), 3, std::nullopt, {}},
+                                         {type_code("TEXT"), 4, std::nullopt, {}}});
+  auto parsed = ResourceFork::parse(fork);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  EXPECT_FALSE(parsed->shared_payloads()) << "empty payloads of their own share nothing";
+
+  // Resources 1 and 3 pointed at resource 0's payload: two share it.
+  const Layout at(fork);
+  const std::uint32_t payload_of_0 = u32be(fork, at.references(fork, 0) + 4) & 0xFFFFFF;
+  put32(fork, at.references(fork, 0) + 12 + 4, payload_of_0);
+  put32(fork, at.references(fork, 1) + 12 + 4, payload_of_0);
+  parsed = ResourceFork::parse(fork);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  const auto shared = parsed->shared_payloads();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->count, 2u);
+  EXPECT_EQ(shared->first, 0u);
+  EXPECT_EQ(shared->second, 1u);
 }
 
 TEST(ResourceFork, FindsTheFirstByStoredTypeAndId) {

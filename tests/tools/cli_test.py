@@ -424,5 +424,145 @@ class SaveInfo(CommandTest):
             "\nwarning: gameplay.savegamebuffer.player_map: the party is on map 7, but the savegame has 3 maps"))
 
 
+def resource_fork(references, payloads, name=None):
+    """A bare resource fork. references: (type, id, payload number) in map
+    order, types grouped by first appearance; payloads: bytes, each stored
+    once after its length, so references may share one. With a name, every
+    reference names that one name."""
+    data = b"".join(len(p).to_bytes(4, "big") + p for p in payloads)
+    payload_at = [sum(4 + len(p) for p in payloads[:i]) for i in range(len(payloads))]
+    types = list(dict.fromkeys(t for t, _, _ in references))
+    type_list = (len(types) - 1).to_bytes(2, "big")
+    lists = b""
+    for t in types:
+        mine = [r for r in references if r[0] == t]
+        type_list += t + (len(mine) - 1).to_bytes(2, "big") + (2 + 8 * len(types) + len(lists)).to_bytes(2, "big")
+        for _, rid, p in mine:
+            name_offset = 0 if name is not None else 0xFFFF
+            lists += (rid.to_bytes(2, "big", signed=True) + name_offset.to_bytes(2, "big") +
+                      payload_at[p].to_bytes(4, "big") + bytes(4))
+    names = bytes([len(name)]) + name if name is not None else b""
+    type_list_at = 28
+    name_list_at = type_list_at + len(type_list) + len(lists)
+    map_ = bytes(24) + type_list_at.to_bytes(2, "big") + name_list_at.to_bytes(2, "big") + type_list + lists + names
+    map_at = 256 + len(data)
+    header = (256).to_bytes(4, "big") + map_at.to_bytes(4, "big") + len(data).to_bytes(4, "big") + \
+        len(map_).to_bytes(4, "big")
+    return header.ljust(256, b"\0") + data + map_
+
+
+class ForkOutputs(CommandTest):
+    def fork_file(self, *args, **kwargs):
+        path = self.work / "fork.rsrc"
+        path.write_bytes(resource_fork(*args, **kwargs))
+        return path
+
+    def test_payloads_shared_between_resources_are_written_only_when_asked(self):
+        fork = self.fork_file([(b"TEXT", 1, 0), (b"TEXT", 2, 0), (b"TEXT", 3, 0)], [b"x" * 100])
+        out = self.work / "out"
+        status, _, err = run("resfork", "extract-all", fork, "-d", out)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {fork}: 2 resources share payload bytes with another ('TEXT' 1 and 'TEXT' 2, "
+                              "for one); nothing written (--allow-shared-payloads writes each one out anyway)\n")
+        self.assertFalse(out.exists())
+        status, _, err = run("resfork", "extract-all", fork, "-d", out, "--allow-shared-payloads")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(sorted(p.name for p in out.iterdir()), ["TEXT_1.bin", "TEXT_2.bin", "TEXT_3.bin"])
+
+    def test_output_beyond_the_ratio_is_refused_before_writing(self):
+        # 200 references to one 4 KiB payload: 800 KiB out of a 7 KiB fork.
+        fork = self.fork_file([(b"DATA", i, 0) for i in range(200)], [bytes(4096)])
+        size = fork.stat().st_size
+        out = self.work / "out"
+        status, _, err = run("resfork", "extract-all", fork, "-d", out, "--allow-shared-payloads")
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {fork}: writing every resource would take 819200 bytes, more than 64 times the "
+                              f"{size}-byte input; nothing written (--max-ratio N allows N times the input, 0 any "
+                              "size)\n")
+        self.assertFalse(out.exists())
+        status, _, err = run("resfork", "extract-all", fork, "-d", out, "--allow-shared-payloads", "--max-ratio", "0")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(len(list(out.iterdir())), 200)
+
+    def test_the_summary_counts_what_was_written_and_groups_failures(self):
+        payloads = [b"a" * 100, b"b" * 100] + [bytes([i]) * 100 for i in range(8)] + [b"small"]
+        references = [(b"TEXT", 5, 0), (b"TEXT", 5, 1)] + [(b"DATA", i, 2 + i) for i in range(8)] + [(b"tiny", 1, 10)]
+        fork = self.fork_file(references, payloads)
+        out = self.work / "out"
+        status, stdout, err = run("resfork", "extract-all", fork, "-d", out)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(stdout.decode(), f"{fork}: extracted 11 of 11 resources and 0 of 0 sounds as WAV to {out}\n")
+        # One type and id twice: the second gets a name of its own.
+        self.assertEqual((out / "TEXT_5.bin").read_bytes(), b"a" * 100)
+        self.assertEqual((out / "TEXT_5~2.bin").read_bytes(), b"b" * 100)
+
+        out = self.work / "full"
+        status, stdout, err = run("resfork", "extract-all", fork, "-d", out, limit_file_size=64)
+        self.assertEqual(status, 1)
+        self.assertEqual(stdout.decode(), f"{fork}: extracted 1 of 11 resources and 0 of 0 sounds as WAV to {out}\n")
+        self.assertEqual(err, f"zarv: {fork}: 10 files failed:\n"
+                              "zarv:   cannot write: File too large (10 files): TEXT_5.bin, TEXT_5~2.bin, DATA_0.bin, "
+                              "DATA_1.bin, DATA_2.bin and 5 more\n")
+        self.assertEqual(self.leftovers(out), [])
+
+    def test_a_listing_stops_where_references_share_one_long_name(self):
+        fork = self.fork_file([(b"TEXT", i, 0) for i in range(300)], [b""], name=b"\x01" * 255)
+        size = fork.stat().st_size
+        for extra in ([], ["--json"]):
+            with self.subTest(extra=extra):
+                status, out, err = run("resfork", "list", fork, *extra)
+                self.assertEqual((status, out), (1, b""))
+                self.assertTrue(err.startswith(f"zarv: {fork}: the resource list passes {64 * size} bytes, 64 times "
+                                               f"the {size}-byte input, at resource "), err)
+
+    def test_reference_lists_that_overlap_are_refused(self):
+        fork = bytearray(resource_fork([(b"TEXT", 1, 0), (b"snd ", 2, 0)], [b"x"]))
+        map_at = int.from_bytes(fork[4:8], "big")
+        type_list = map_at + 28
+        fork[type_list + 16:type_list + 18] = fork[type_list + 8:type_list + 10]  # type 1 takes type 0's list
+        path = self.work / "overlap.rsrc"
+        path.write_bytes(fork)
+        status, _, err = run("resfork", "list", path)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {path}: the reference lists of types 0 and 1 overlap (0x{type_list + 18:x} to "
+                              f"0x{type_list + 30:x} and 0x{type_list + 18:x} to 0x{type_list + 30:x}); each type "
+                              "needs a list of its own\n")
+
+
+def graphics_archive(keys):
+    """A little-endian format-4 archive whose every key (cls1, cls2, cls4)
+    names one 1023 x 1023 image: a payload of its header alone, 4 bytes, that
+    decodes to colour 0 throughout. A master palette colours it."""
+    image = (1023).to_bytes(2, "little") * 2
+    palette = bytes(1024)
+    entries = [(0, 0, 9, 0, 2)] + [(c1, c2, 1, c4, 1) for c1, c2, c4 in keys]
+    ent1 = b"\x80\x01" + len(entries).to_bytes(2, "big") + bytes(2) + b"".join(
+        bytes([c1, c2, c3, c4, 0, 0]) + item.to_bytes(2, "big") for c1, c2, c3, c4, item in entries)
+    header = (0x8004).to_bytes(2, "little") + (3).to_bytes(2, "little") + len(ent1).to_bytes(4, "little") + \
+        len(image).to_bytes(2, "little") + len(palette).to_bytes(2, "little")
+    return header + ent1 + image + palette
+
+
+class ImageOutputs(CommandTest):
+    def test_one_image_under_many_keys_is_bounded_by_the_ratio(self):
+        archive = self.work / "graphics.dat"
+        archive.write_bytes(graphics_archive([(1, k // 256, k % 256) for k in range(300)]))
+        size = archive.stat().st_size
+        out = self.work / "out"
+        status, stdout, err = run("graphics", "extract", archive, "-d", out)
+        self.assertEqual((status, stdout), (1, b""))
+        self.assertTrue(err.startswith(f"zarv: {archive}: the PNG files of 300 of its 300 images would take "), err)
+        self.assertTrue(err.endswith(f"bytes, more than 64 times the {size}-byte input; nothing written (--max-ratio "
+                                     "N allows N times the input, 0 any size)\n"), err)
+        self.assertFalse(out.exists())
+
+        status, stdout, err = run("graphics", "extract", archive, "-d", out, "--max-ratio", "0")
+        self.assertEqual((status, err), (0, ""))
+        pngs = [p.read_bytes() for p in out.iterdir()]
+        self.assertEqual(len(pngs), 300)
+        self.assertEqual(len(set(pngs)), 1)
+        self.assertEqual(pngs[0][16:24], (1023).to_bytes(4, "big") * 2)
+
+
 if __name__ == "__main__":
     unittest.main()

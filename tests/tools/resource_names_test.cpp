@@ -32,6 +32,18 @@ TEST(ResourceNames, FileStemsAreSafeAndDistinct) {
   EXPECT_EQ(stems.size(), std::size(cases));
 }
 
+TEST(ResourceNames, ResourcesOfOneTypeAndIdGetNumberedStems) {
+  ResourceStems stems;
+  EXPECT_EQ(stems.claim(type("snd "), 1), "snd_1");
+  EXPECT_EQ(stems.claim(type("snd "), 2), "snd_2");
+  EXPECT_EQ(stems.claim(type("snd "), 1), "snd_1~2");
+  EXPECT_EQ(stems.claim(type("snd "), 1), "snd_1~3");
+  // A suffix of "_2" would have named the second "    " 1 like "_1  " 2.
+  EXPECT_EQ(stems.claim(type("    "), 1), "_1");
+  EXPECT_EQ(stems.claim(type("    "), 1), "_1~2");
+  EXPECT_EQ(stems.claim(type("_1  "), 2), "_1_2");
+}
+
 TEST(ResourceNames, TypeArgumentsArePaddedWithSpaces) {
   EXPECT_EQ(type_code_argument("snd"), 0x736E6420u);
   EXPECT_EQ(type_code_argument("snd "), 0x736E6420u);

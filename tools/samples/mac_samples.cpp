@@ -181,6 +181,53 @@ std::vector<std::uint8_t> large_resource_fork(std::size_t count) {
   return resource_fork(resources);
 }
 
+namespace {
+
+// Where a fork made by resource_fork keeps its type list, and type t's entry.
+std::size_t read_be(const std::vector<std::uint8_t>& fork, std::size_t at, std::size_t size) {
+  std::size_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = value << 8 | fork[at + i];
+  return value;
+}
+std::size_t type_list_of(const std::vector<std::uint8_t>& fork) {
+  const std::size_t map = read_be(fork, 4, 4);
+  return map + read_be(fork, map + 24, 2);
+}
+void put_be16(std::vector<std::uint8_t>& fork, std::size_t at, std::size_t value) {
+  fork[at] = static_cast<std::uint8_t>(value >> 8);
+  fork[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> shared_name_fork(std::size_t count) {
+  std::vector<ForkResource> resources;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<std::string> name;
+    if (i == 0) name = std::string(255, '\x01');
+    resources.push_back({type_code("TEXT"), static_cast<std::int16_t>(i), name, {}});
+  }
+  std::vector<std::uint8_t> fork = resource_fork(resources);
+  const std::size_t type_list = type_list_of(fork);
+  const std::size_t references = type_list + read_be(fork, type_list + 8, 2);
+  for (std::size_t i = 0; i < count; ++i) put_be16(fork, references + 12 * i + 2, 0);
+  return fork;
+}
+
+std::vector<std::uint8_t> shared_reference_list_fork(std::size_t types, std::size_t count) {
+  std::vector<ForkResource> resources;
+  for (std::size_t t = 0; t < types; ++t) {
+    const std::array<std::uint8_t, 4> code = {'T', 'Y', static_cast<std::uint8_t>('A' + t / 26),
+                                              static_cast<std::uint8_t>('A' + t % 26)};
+    for (std::size_t i = 0; i < count; ++i) resources.push_back({code, static_cast<std::int16_t>(i), {}, {}});
+  }
+  std::vector<std::uint8_t> fork = resource_fork(resources);
+  const std::size_t type_list = type_list_of(fork);
+  const std::size_t first_list = read_be(fork, type_list + 8, 2);
+  for (std::size_t t = 1; t < types; ++t) put_be16(fork, type_list + 2 + 8 * t + 6, first_list);
+  return fork;
+}
+
 void write_mac_samples(const SampleSink& sink) {
   const std::vector<std::uint8_t> fork = resource_fork(demo_fork_resources());
   sink("sounds.rsrc", fork);

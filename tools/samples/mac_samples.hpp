@@ -54,6 +54,14 @@ std::vector<ForkResource> demo_fork_resources();
 // listing speed.
 std::vector<std::uint8_t> large_resource_fork(std::size_t count);
 
+// Forks no well-formed file is, made to check the bounds that keep a small
+// input from producing a huge output: `count` 'TEXT' resources whose
+// references all name one name of 255 control characters (six bytes each
+// in JSON); and `types` types (up to 676) of `count` resources each, whose
+// reference lists all point at the first type's.
+std::vector<std::uint8_t> shared_name_fork(std::size_t count);
+std::vector<std::uint8_t> shared_reference_list_fork(std::size_t types, std::size_t count);
+
 // Resource forks: sounds.rsrc (bare), sounds.adf (AppleDouble) and
 // sounds.bin (MacBinary), all holding the demo fork; beep.snd, one 'snd '
 // payload on its own.

@@ -16,6 +16,7 @@
 #include "contact_sheet.hpp"
 #include "convert/operations.hpp"
 #include "identify.hpp"
+#include "output_budget.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -73,9 +74,11 @@ codec::Result<codec::ByteBuffer, ConversionError> image_png(const graphics::Arch
 }
 
 // Decodes every image record of one archive into `dir`, one PNG per record,
-// named by its class numbers. The archive is parsed once; images that fail
-// are reported, not fatal.
-ArchiveSheet extract_archive(const std::string& input, const std::string& display, const fs::path& dir) {
+// named by its class numbers. The archive is parsed once and each distinct
+// image decoded once; images that fail are reported, not fatal. When the
+// files would take more than the budget allows, nothing is written.
+ArchiveSheet extract_archive(const std::string& input, const std::string& display, const fs::path& dir,
+                             unsigned max_ratio) {
   ArchiveSheet sheet;
   sheet.name = display;
   auto bytes = read_input(input);
@@ -93,30 +96,50 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
   sheet.facts = "format " + std::to_string(archive->format_version()) + ", " +
                 (archive->byte_order() == codec::ByteOrder::Big ? "big-endian" : "little-endian") + ", " +
                 plural(archive->entry_count(), "item", "items");
+  const auto keys = convert::archive_image_keys(*archive);
+  const auto groups = convert::archive_image_groups(*archive, keys);
+  const OutputBudget budget(bytes->size(), max_ratio);
+  std::vector<std::size_t> group_of(keys.size());
+  std::vector<codec::Result<codec::ByteBuffer, ConversionError>> pngs;
+  pngs.reserve(groups.size());
+  std::uint64_t total = 0;
+  std::size_t decoded = 0;
+  Progress progress("extracting " + sheet.name, keys.size());
+  for (const auto& group : groups) {
+    const auto [cls1, cls2, cls4] = keys[group.front()];
+    pngs.push_back(image_png(*archive, {cls1, cls2, cls4}));
+    for (std::size_t k : group) group_of[k] = pngs.size() - 1;
+    if (pngs.back()) total += std::uint64_t{pngs.back()->size()} * group.size();
+    decoded += group.size();
+    if (!budget.allows(total)) {
+      sheet.problem =
+          budget.refusal("the PNG files of " + std::to_string(decoded) + " of its " +
+                         plural(keys.size(), "image", "images") + " would take " + std::to_string(total) + " bytes");
+      return sheet;
+    }
+    progress.advance(decoded);
+  }
+  progress.finish();
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
     sheet.problem = "cannot create " + dir.string() + ": " + ec.message();
     return sheet;
   }
-  const auto keys = convert::archive_image_keys(*archive);
-  Progress progress("extracting " + sheet.name, keys.size());
-  std::size_t done = 0;
-  for (const auto& [cls1, cls2, cls4] : keys) {
-    const ImageKey key{cls1, cls2, cls4};
-    auto png = image_png(*archive, key);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const ImageKey key{keys[k][0], keys[k][1], keys[k][2]};
+    const auto& png = pngs[group_of[k]];
     if (!png) {
       sheet.failed.push_back({key, png.error().message()});
-    } else {
-      const fs::path file = dir / png_name(key);
-      if (write_output(file.string(), *png)) {
-        const auto [width, height] = png_size(png->data(), png->size());
-        sheet.images.push_back({key, file, width, height});
-      } else {
-        sheet.failed.push_back({key, "cannot write " + file.string()});
-      }
+      continue;
     }
-    progress.advance(++done);
+    const fs::path file = dir / png_name(key);
+    if (write_output(file.string(), *png)) {
+      const auto [width, height] = png_size(png->data(), png->size());
+      sheet.images.push_back({key, file, width, height});
+    } else {
+      sheet.failed.push_back({key, "cannot write " + file.string()});
+    }
   }
   return sheet;
 }
@@ -148,16 +171,18 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
 struct ExtractArgs {
   std::string input;
   std::string dir = ".";
+  unsigned max_ratio = OutputBudget::kDefaultRatio;
 };
 
 int run_extract(const ExtractArgs& args) {
-  const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir);
+  const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir, args.max_ratio);
   return report(sheet, args.dir) ? kExitOk : kExitFailed;
 }
 
 struct SheetArgs {
   std::vector<std::string> inputs;
   std::string dir;
+  unsigned max_ratio = OutputBudget::kDefaultRatio;
 };
 
 int run_contact_sheet(const SheetArgs& args) {
@@ -169,7 +194,7 @@ int run_contact_sheet(const SheetArgs& args) {
   for (const auto& input : args.inputs) {
     const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
     const fs::path dir = fs::path(args.dir) / folders.claim(safe_file_name(stem));
-    sheets.push_back(extract_archive(input, display_name(input), dir));
+    sheets.push_back(extract_archive(input, display_name(input), dir, args.max_ratio));
     all_ok = report(sheets.back(), dir) && all_ok;
   }
   const fs::path page = fs::path(args.dir) / "index.html";
@@ -245,6 +270,7 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
                               "failures are summarised and make the exit status 1");
   cmd->add_option("input", extract.input, "Archive file, or - for standard input")->required();
   cmd->add_option("-d,--dir", extract.dir, "Directory for the PNG files (created if missing)")->capture_default_str();
+  add_max_ratio_option(*cmd, extract.max_ratio);
   cmd->callback([&dispatch] { dispatch.action = [] { return run_extract(extract); }; });
 
   static SheetArgs sheet;
@@ -253,6 +279,7 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
                               "one static page showing them all with their class numbers");
   cmd->add_option("inputs", sheet.inputs, "Archive files")->required();
   cmd->add_option("-d,--dir", sheet.dir, "Directory for the page and the PNG files")->required();
+  add_max_ratio_option(*cmd, sheet.max_ratio);
   cmd->callback([&dispatch] { dispatch.action = [] { return run_contact_sheet(sheet); }; });
 }
 

@@ -6,12 +6,18 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli_support.hpp"
+#include "codec/result.hpp"
+#include "convert/operations.hpp"
 #include "music/mac_rsrc.hpp"
 #include "music/snd.hpp"
+#include "music/wav.hpp"
+#include "output_budget.hpp"
 #include "resource_names.hpp"
 
 namespace zarv::cli {
@@ -38,15 +44,21 @@ struct ListArgs {
   bool json = false;
 };
 
-std::string table_of(const music::ResourceFork& fork) {
+// The table people read; nothing past the bound a JSON list has, which
+// only a fork of many references to one long name reaches.
+codec::Result<std::string, convert::ConvertError> table_of(const music::ResourceFork& fork, std::size_t input_size) {
+  const std::size_t limit = convert::resource_list_limit(input_size);
   std::string table = "TYPE          ID        SIZE  NAME\n";
   char line[64];
-  for (const music::Resource& r : fork.resources) {
+  for (std::size_t i = 0; i < fork.resources.size(); ++i) {
+    const music::Resource& r = fork.resources[i];
     const std::string type = "'" + escaped_text(r.type_code) + "'";
     std::snprintf(line, sizeof line, "%-8s  %6d  %10zu  ", type.c_str(), r.id, r.data.size());
     table += line;
     table += r.name ? "\"" + escaped_text(*r.name) + "\"" : "-";
     table += '\n';
+    if (table.size() > limit)
+      return tl::unexpected(convert::ResourceListTooLarge{limit, input_size, i + 1, fork.resources.size()});
   }
   return table;
 }
@@ -57,9 +69,13 @@ int run_list(const ListArgs& args) {
   if (args.json) return finish(zarv_resfork_list_json(bytes->data(), bytes->size()), args.output, true);
   auto fork = open_fork(args.input, *bytes);
   if (!fork) return kExitFailed;
-  const std::string table = table_of(*fork);
-  return write_output(args.output, {reinterpret_cast<const std::uint8_t*>(table.data()), table.size()}) ? kExitOk
-                                                                                                        : kExitFailed;
+  const auto table = table_of(*fork, bytes->size());
+  if (!table) {
+    report_error(display_name(args.input) + ": " + table.error().message());
+    return kExitFailed;
+  }
+  return write_output(args.output, {reinterpret_cast<const std::uint8_t*>(table->data()), table->size()}) ? kExitOk
+                                                                                                          : kExitFailed;
 }
 
 struct ExtractArgs {
@@ -85,35 +101,110 @@ int run_extract(const ExtractArgs& args) {
 struct ExtractAllArgs {
   std::string input;
   std::string dir = ".";
+  bool allow_shared_payloads = false;
+  unsigned max_ratio = OutputBudget::kDefaultRatio;
 };
 
-struct Failure {
-  std::string stem;
-  std::string reason;
+// One file extract-all writes: a resource's payload as it is, or a sound's
+// WAV, made only when it is written.
+struct PlannedFile {
+  std::string name;
+  std::span<const std::uint8_t> payload;
+  std::optional<music::Snd> sound;
+  std::uint64_t size = 0;
 };
 
-// Writes `bytes` to dir/name, noting a failure.
-void write_file(const fs::path& dir, const std::string& name, std::span<const std::uint8_t> bytes,
-                std::vector<Failure>& failures, const std::string& stem) {
-  const fs::path file = dir / name;
-  if (!write_output(file.string(), bytes)) failures.push_back({stem, "cannot write " + file.string()});
+// Files that could not be made, grouped by reason for the summary.
+class Failures {
+ public:
+  void add(const std::string& reason, const std::string& file) {
+    auto [it, fresh] = index_.try_emplace(reason, groups_.size());
+    if (fresh) groups_.push_back({reason, {}, 0});
+    Group& group = groups_[it->second];
+    if (group.first_files.size() < kNamesShown) group.first_files.push_back(file);
+    ++group.count;
+    ++total_;
+  }
+  std::size_t total() const { return total_; }
+
+  // One line per reason, in the order reasons first came up: the reason,
+  // how many files it stopped and the first few of them.
+  void report(const std::string& source) const {
+    report_error(source + ": " + plural(total_, "file", "files") + " failed:");
+    for (const Group& group : groups_) {
+      std::string names;
+      for (const std::string& file : group.first_files) names += (names.empty() ? "" : ", ") + file;
+      if (group.count > group.first_files.size())
+        names += " and " + std::to_string(group.count - group.first_files.size()) + " more";
+      report_error("  " + group.reason + " (" + plural(group.count, "file", "files") + "): " + names);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kNamesShown = 5;
+  struct Group {
+    std::string reason;
+    std::vector<std::string> first_files;
+    std::size_t count;
+  };
+  std::vector<Group> groups_;
+  std::map<std::string, std::size_t> index_;
+  std::size_t total_ = 0;
+};
+
+// A write error's message without the file's path, so that every file
+// that failed for one reason shares one line ("cannot write: No space
+// left on device").
+std::string reason_of(const FileError& error, const std::string& path) {
+  std::string reason = error.message();
+  const std::size_t at = reason.find(path);
+  if (at == std::string::npos) return reason;
+  const std::size_t from = at > 0 && reason[at - 1] == ' ' ? at - 1 : at;
+  return reason.erase(from, at + path.size() - from);
 }
 
-// Prints what was written on stdout and the failures, grouped by reason, on
-// stderr. Returns whether everything succeeded.
-bool report(const std::string& name, std::size_t resources, std::size_t sounds, std::size_t wavs,
-            const std::vector<Failure>& failures, const fs::path& dir) {
-  std::printf("%s: extracted %zu resources and %zu of %zu sounds as WAV to %s\n", name.c_str(), resources, wavs, sounds,
-              dir.string().c_str());
-  if (failures.empty()) return true;
-  report_error(name + ": " + std::to_string(failures.size()) + " files failed:");
-  std::map<std::string, std::string> by_reason;
-  for (const Failure& f : failures) {
-    std::string& list = by_reason[f.reason];
-    list += (list.empty() ? "" : ", ") + f.stem;
+std::string resource_text(const music::Resource& r) {
+  return "'" + escaped_text(r.type_code) + "' " + std::to_string(r.id);
+}
+
+// Every file, in map order: TYPE_ID.bin for each resource and TYPE_ID.wav
+// for each sound; a sound that does not decode is a failure at once.
+std::vector<PlannedFile> plan_files(const music::ResourceFork& fork, Failures& failures, std::size_t& sounds) {
+  std::vector<PlannedFile> files;
+  files.reserve(fork.resources.size());
+  ResourceStems stems;
+  for (const music::Resource& r : fork.resources) {
+    const std::string stem = stems.claim(r.type_code, r.id);
+    files.push_back({stem + ".bin", r.data, std::nullopt, r.data.size()});
+    if (r.type_code != kSndType) continue;
+    ++sounds;
+    auto snd = music::Snd::parse(r.data);
+    if (!snd) {
+      failures.add(snd.error().message(), stem + ".wav");
+      continue;
+    }
+    const std::uint64_t samples = snd->samples.size();
+    files.push_back({stem + ".wav", {}, std::move(*snd), music::kWavHeaderSize + samples + (samples & 1)});
   }
-  for (const auto& [reason, list] : by_reason) report_error("  " + list + ": " + reason);
-  return false;
+  return files;
+}
+
+// Why the planned files must not be written, or nothing when they may.
+std::optional<std::string> refusal(const ExtractAllArgs& args, const music::ResourceFork& fork,
+                                   const std::vector<PlannedFile>& files, std::size_t input_size) {
+  if (!args.allow_shared_payloads) {
+    if (const auto shared = fork.shared_payloads()) {
+      return plural(shared->count, "resource shares", "resources share") + " payload bytes with another (" +
+             resource_text(fork.resources[shared->first]) + " and " + resource_text(fork.resources[shared->second]) +
+             ", for one); nothing written (--allow-shared-payloads writes each one out anyway)";
+    }
+  }
+  std::uint64_t total = 0;
+  for (const PlannedFile& file : files) total += file.size;
+  const OutputBudget budget(input_size, args.max_ratio);
+  if (!budget.allows(total))
+    return budget.refusal("writing every resource would take " + std::to_string(total) + " bytes");
+  return std::nullopt;
 }
 
 int run_extract_all(const ExtractAllArgs& args) {
@@ -121,6 +212,14 @@ int run_extract_all(const ExtractAllArgs& args) {
   if (!bytes) return kExitFailed;
   auto fork = open_fork(args.input, *bytes);
   if (!fork) return kExitFailed;
+  const std::string name = display_name(args.input);
+  Failures failures;
+  std::size_t sounds = 0;
+  const std::vector<PlannedFile> files = plan_files(*fork, failures, sounds);
+  if (const auto why = refusal(args, *fork, files, bytes->size())) {
+    report_error(name + ": " + *why);
+    return kExitFailed;
+  }
   const fs::path dir = args.dir;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -128,29 +227,26 @@ int run_extract_all(const ExtractAllArgs& args) {
     report_error("cannot create " + dir.string() + ": " + ec.message());
     return kExitFailed;
   }
-  const std::string name = display_name(args.input);
-  std::vector<Failure> failures;
-  std::size_t sounds = 0;
+  std::size_t resources = 0;
   std::size_t wavs = 0;
-  Progress progress("extracting " + name, fork->resources.size());
+  Progress progress("extracting " + name, files.size());
   std::size_t done = 0;
-  for (const music::Resource& r : fork->resources) {
-    const std::string stem = resource_file_stem(r.type_code, r.id);
-    write_file(dir, stem + ".bin", r.data, failures, stem);
-    if (r.type_code == kSndType) {
-      ++sounds;
-      auto snd = music::Snd::parse(r.data);
-      if (!snd) {
-        failures.push_back({stem, snd.error().message()});
-      } else {
-        const std::size_t failed_before = failures.size();
-        write_file(dir, stem + ".wav", snd->to_wav().bytes(), failures, stem);
-        if (failures.size() == failed_before) ++wavs;
-      }
-    }
+  for (const PlannedFile& file : files) {
+    const std::string path = (dir / file.name).string();
+    const auto written = file.sound ? store_file(path, file.sound->to_wav().bytes()) : store_file(path, file.payload);
+    if (!written)
+      failures.add(reason_of(written.error(), path), file.name);
+    else
+      ++(file.sound ? wavs : resources);
     progress.advance(++done);
   }
-  return report(name, fork->resources.size(), sounds, wavs, failures, dir) ? kExitOk : kExitFailed;
+  progress.finish();
+  std::printf("%s: extracted %zu of %s and %zu of %s as WAV to %s\n", name.c_str(), resources,
+              plural(fork->resources.size(), "resource", "resources").c_str(), wavs,
+              plural(sounds, "sound", "sounds").c_str(), dir.string().c_str());
+  if (failures.total() == 0) return kExitOk;
+  failures.report(name);
+  return kExitFailed;
 }
 
 }  // namespace
@@ -176,9 +272,14 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
 
   auto all = std::make_shared<ExtractAllArgs>();
   cmd = group->add_subcommand("extract-all",
-                              "Every resource to TYPE_ID.bin in a directory, and every 'snd ' also as TYPE_ID.wav");
+                              "Every resource to TYPE_ID.bin in a directory, and every 'snd ' also as TYPE_ID.wav; a "
+                              "second resource of one type and id is TYPE_ID~2");
   cmd->add_option("input", all->input, "Input file, or - for standard input")->required();
   cmd->add_option("-d,--dir", all->dir, "Directory to write into (created if missing; default: .)");
+  cmd->add_flag("--allow-shared-payloads", all->allow_shared_payloads,
+                "Write resources whose payloads overlap another's too (refused by default: a well-formed fork gives "
+                "each resource its own)");
+  add_max_ratio_option(*cmd, all->max_ratio);
   cmd->callback([&dispatch, all] { dispatch.action = [all] { return run_extract_all(*all); }; });
 
   auto* sound = app.add_subcommand("sound", "Macintosh sounds");

@@ -42,6 +42,12 @@ std::string resource_file_stem(std::span<const std::uint8_t, 4> type_code, std::
   return stem + "_" + std::to_string(id);
 }
 
+std::string ResourceStems::claim(std::span<const std::uint8_t, 4> type_code, std::int16_t id) {
+  std::string stem = resource_file_stem(type_code, id);
+  const std::size_t occurrence = ++seen_[stem];
+  return occurrence == 1 ? stem : stem + "~" + std::to_string(occurrence);
+}
+
 std::optional<std::uint32_t> type_code_argument(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   std::uint32_t code = 0;

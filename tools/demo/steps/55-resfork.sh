@@ -30,6 +30,13 @@ for path in sys.argv[1:]:
 PY
 fi
 
+# What many files out of one input may take in all: here at most the
+# input's own size, which the sounds' WAV copies pass, so nothing is written.
+echo "\$ zarv resfork extract-all sounds.rsrc -d bounded --max-ratio 1"
+status=0
+"$ZARV" resfork extract-all "$SAMPLES/sounds.rsrc" -d "$OUT/bounded" --max-ratio 1 || status=$?
+echo "  (exit status $status)"
+
 # A resource that is not there, and a fork cut short: exact messages, no output.
 echo "\$ zarv resfork extract sounds.rsrc snd 999"
 status=0
