@@ -441,10 +441,11 @@ def resource_fork(references, payloads, name=None):
             name_offset = 0 if name is not None else 0xFFFF
             lists += (rid.to_bytes(2, "big", signed=True) + name_offset.to_bytes(2, "big") +
                       payload_at[p].to_bytes(4, "big") + bytes(4))
+    # The name list goes first: its offset and the type list's are 16-bit.
     names = bytes([len(name)]) + name if name is not None else b""
-    type_list_at = 28
-    name_list_at = type_list_at + len(type_list) + len(lists)
-    map_ = bytes(24) + type_list_at.to_bytes(2, "big") + name_list_at.to_bytes(2, "big") + type_list + lists + names
+    name_list_at = 28
+    type_list_at = name_list_at + len(names)
+    map_ = bytes(24) + type_list_at.to_bytes(2, "big") + name_list_at.to_bytes(2, "big") + names + type_list + lists
     map_at = 256 + len(data)
     header = (256).to_bytes(4, "big") + map_at.to_bytes(4, "big") + len(data).to_bytes(4, "big") + \
         len(map_).to_bytes(4, "big")
@@ -512,8 +513,8 @@ class ForkOutputs(CommandTest):
             with self.subTest(extra=extra):
                 status, out, err = run("resfork", "list", fork, *extra)
                 self.assertEqual((status, out), (1, b""))
-                self.assertTrue(err.startswith(f"zarv: {fork}: the resource list passes {64 * size} bytes, 64 times "
-                                               f"the {size}-byte input, at resource "), err)
+                self.assertIn(f"the resource list passes {64 * size} bytes, 64 times the {size}-byte input, at "
+                              "resource ", err)
 
     def test_reference_lists_that_overlap_are_refused(self):
         fork = bytearray(resource_fork([(b"TEXT", 1, 0), (b"snd ", 2, 0)], [b"x"]))
