@@ -1,5 +1,7 @@
 #include "output_budget.hpp"
 
+#include <CLI/CLI.hpp>
+
 namespace zarv::cli {
 
 bool OutputBudget::allows(std::uint64_t total) const {

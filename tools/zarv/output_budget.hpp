@@ -3,10 +3,13 @@
 // all. A small input can name one payload or one image thousands of times;
 // without a bound it would fill the disk. A well-formed input comes
 // nowhere near the default bound.
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace zarv::cli {
 
