@@ -1,7 +1,10 @@
-// The render export on any input, with the song's length capped so that a
-// run stays short: inputs the player expects to play for longer than a few
-// seconds are set aside before the export is called (the player's own
-// estimate, on the module's ProTracker form).
+// The two render exports on any input. Every input goes through the export
+// with settings, its length limit set low: songs the player expects to play
+// longer are refused before they play, and songs that outlast the estimate
+// are stopped at the limit, so a run stays short whatever the song. Inputs
+// the player expects to end within the limit go through the plain export
+// too (the player's own estimate, on the module's ProTracker form), and
+// where both succeed they give the same file.
 #include <libopenmpt/libopenmpt.h>
 
 #include <cmath>
@@ -39,13 +42,33 @@ void check_wav(const uint8_t* p, size_t n) {
   require((n - 44) % 4 == 0, "a frame cut in half");
 }
 
+// Bytes of a ZarvBuffer's output, for comparing two of them.
+bool same_output(const ZarvBuffer& a, const ZarvBuffer& b) {
+  return a.len == b.len && (a.len == 0 || std::memcmp(a.data, b.data, a.len) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!short_enough(data, size)) return 0;
-  ZarvBuffer b = zarv_music_render_mod_wav(data, size);
-  check_contract(b);
-  if (b.error == nullptr) check_wav(b.data, b.len);
-  zarv_buffer_free(b);
+  uint64_t clipped = 1;
+  ZarvBuffer limited = zarv_music_render_mod_wav_with(data, size, 0.0, kMaxSeconds, &clipped);
+  check_contract(limited);
+  if (limited.error == nullptr) {
+    check_wav(limited.data, limited.len);
+    const size_t frames = (limited.len - 44) / 4;
+    require(frames <= static_cast<size_t>(kMaxSeconds * 44100), "rendered past the length limit");
+    require(clipped <= 2 * frames, "more clipped samples than samples");
+  } else {
+    require(clipped == 0, "a failed rendering counted clipped samples");
+  }
+  if (short_enough(data, size)) {
+    ZarvBuffer plain = zarv_music_render_mod_wav(data, size);
+    check_contract(plain);
+    if (plain.error == nullptr) check_wav(plain.data, plain.len);
+    if (plain.error == nullptr && limited.error == nullptr)
+      require(same_output(plain, limited), "the exports rendered the same song differently");
+    zarv_buffer_free(plain);
+  }
+  zarv_buffer_free(limited);
   return 0;
 }

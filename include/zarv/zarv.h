@@ -161,9 +161,23 @@ ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t *data, size_t len);
  * ProTracker module ("M.K." at offset 1080). Fails on fewer than 8 bytes,
  * an HMP song or MIDI file, unknown magic bytes, a damaged packed module,
  * or a module the player refuses ("not a ProTracker module: ..."). A song
- * too long for a WAV file (over 4 GiB of samples) gives the internal-error
- * message. */
+ * too long for a WAV file (over 4 GiB of samples, about 6.8 hours) fails
+ * before it is played with "song too long: S s, at most L s fit in a WAV
+ * file"; memory grows with the rendering, not with the song's estimate. */
 ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t *data, size_t len);
+
+/* zarv_music_render_mod_wav with settings. gain_db (from -100 to 100)
+ * scales the player's mix before it is rounded and clipped to 16 bits: four
+ * channels at full level clip, and -6 gives them room; 0 gives the same file
+ * as zarv_music_render_mod_wav. max_seconds, when above 0, refuses a song
+ * the player expects to play longer ("song too long: S s, at most L s
+ * allowed") and stops one that outlasts the estimate; 0 sets no limit but
+ * the WAV file's. When clipped_samples is not NULL, it receives the number
+ * of samples (left and right counted apart) that the mix put at full scale,
+ * where it clipped, or 0 when the call fails. Settings out of range fail
+ * with a message naming them. */
+ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t *data, size_t len, double gain_db, double max_seconds,
+                                                   uint64_t *clipped_samples);
 
 /* A Macintosh 'snd ' resource (format 2, standard sound header: the payload
  * as zarv_resfork_extract gives it) as an 8-bit mono WAV file. The samples

@@ -26,7 +26,11 @@ export the loaded library lacks raises MissingExportError when called.
 
 from __future__ import annotations
 
+from dataclasses import dataclass
+
+from ._calls import COUNT_OUT as _COUNT_OUT
 from ._calls import DECLARED as _DECLARED
+from ._calls import F64 as _F64
 from ._calls import I16 as _I16
 from ._calls import LIBRARY_PATH as _LIBRARY_PATH
 from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
@@ -50,7 +54,8 @@ __all__ = [
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png",
-    "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_snd_to_wav",
+    "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
+    "music_snd_to_wav",
     "resfork_list_json", "resfork_extract",
     "ovn_info_json", "ovn_roundtrip_ok",
 ]  # fmt: skip
@@ -207,6 +212,28 @@ def music_hmp_to_smf(data: Input) -> bytes:
 def music_render_mod_wav(data: Input) -> bytes:
     """A tracker module (ProTracker or packed) played once through and
     recorded as a 16-bit stereo WAV file at 44,100 Hz."""
+
+
+@dataclass(frozen=True)
+class Rendering:
+    """A module rendered with settings: the WAV file, and how many of its
+    samples (left and right counted apart) the mix put at full scale, where
+    it clipped."""
+
+    wav: bytes
+    clipped_samples: int
+
+
+@export(_BYTES, MusicError, _F64, _F64, _COUNT_OUT, make=Rendering)
+def music_render_mod_wav_with(data: Input, gain_db: float = 0.0, max_seconds: float = 0.0) -> Rendering:
+    """music_render_mod_wav with settings, and the count of clipped samples.
+
+    gain_db (-100 to 100) scales the mix before it is clipped to 16 bits:
+    four channels at full level clip, and -6 gives them room; 0 gives the
+    same file as music_render_mod_wav. max_seconds, above 0, refuses songs
+    that play longer ("song too long: S s, at most L s allowed"); 0 sets no
+    limit but the WAV file's.
+    """
 
 
 @export(_BYTES, MusicError)

@@ -83,8 +83,30 @@ class TypeCodeArgument:
         return U32.convert(where, value)
 
 
-Argument = Union[IntArgument, TypeCodeArgument]
+@dataclass(frozen=True)
+class FloatArgument:
+    """A C double; the library itself checks the range and says why."""
 
+    ctype: Any = ctypes.c_double
+
+    def convert(self, where: str, value: object) -> float:
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise TypeError(f"{where} must be a number, not {type(value).__name__}")
+        return float(value)
+
+
+@dataclass(frozen=True)
+class CountOut:
+    """A trailing uint64_t * the library fills with a count: not a Python
+    parameter, but the second value of the call's result."""
+
+    ctype: Any = ctypes.POINTER(ctypes.c_uint64)
+
+
+Argument = Union[IntArgument, TypeCodeArgument, FloatArgument, CountOut]
+
+F64 = FloatArgument()
+COUNT_OUT = CountOut()
 U8 = IntArgument(ctypes.c_uint8, 0, 0xFF)
 I16 = IntArgument(ctypes.c_int16, -0x8000, 0x7FFF)
 U32 = IntArgument(ctypes.c_uint32, 0, 0xFFFF_FFFF)
@@ -166,10 +188,18 @@ DECLARED: dict[str, Declaration] = {}
 F = TypeVar("F", bound=Callable[..., Any])
 
 
-def export(result: Result, family: type[Error], *arguments: Argument, text: bool = False) -> Callable[[F], F]:
+def export(
+    result: Result,
+    family: type[Error],
+    *arguments: Argument,
+    text: bool = False,
+    make: Optional[Callable[[Any, int], Any]] = None,
+) -> Callable[[F], F]:
     """Declares the stub below as the export zarv_<stub name>.
 
-    arguments: the kinds of the parameters after the input, in order.
+    arguments: the kinds of the parameters after the input, in order; a
+    last COUNT_OUT is filled by the library, and make(output, count) builds
+    the function's result from the output and that count.
     text: the export reads a JSON document, so str is accepted too.
     """
 
@@ -178,7 +208,11 @@ def export(result: Result, family: type[Error], *arguments: Argument, text: bool
         signature = inspect.signature(stub)
         # Keyword-only parameters (force=) belong to a wrapper, not the export.
         names = [p.name for p in signature.parameters.values() if p.kind is not p.KEYWORD_ONLY][1:]
-        if len(names) != len(arguments):
+        count = arguments[-1] if arguments and isinstance(arguments[-1], CountOut) else None
+        inputs = [argument for argument in arguments if not isinstance(argument, CountOut)]
+        if (count is None) != (make is None):
+            raise TypeError(f"{name}: a counted export needs make=, and only a counted one")
+        if len(names) != len(arguments) - (count is not None):
             raise TypeError(f"{name}: {len(names)} parameters after the input but {len(arguments)} argument kinds")
         function = _symbol(name, arguments)
         arity = len(names) + 1
@@ -188,16 +222,22 @@ def export(result: Result, family: type[Error], *arguments: Argument, text: bool
         def call(*args: Any, **kwargs: Any) -> Any:
             # Binding by name is slow; a full positional call needs none.
             if kwargs or len(args) != arity:
-                args = signature.bind(*args, **kwargs).args
+                bound = signature.bind(*args, **kwargs)
+                bound.apply_defaults()
+                args = bound.args
             if function is None:
                 raise MissingExportError(
                     f"{name}() needs zarv_{name}, which the zarv library {LIBRARY_PATH} "
                     f"(version {LIBRARY_VERSION}) does not export"
                 )
             data, *extra = args
-            values = [kind.convert(f"{name}(): {param}", value) for kind, param, value in zip(arguments, names, extra)]
+            values = [kind.convert(f"{name}(): {param}", value) for kind, param, value in zip(inputs, names, extra)]
             pointer, length = _input(name, data, text)
-            return convert_output(_take(function(pointer, length, *values), family))
+            if make is None:
+                return convert_output(_take(function(pointer, length, *values), family))
+            counted = ctypes.c_uint64(0)
+            payload = _take(function(pointer, length, *values, ctypes.byref(counted)), family)
+            return make(convert_output(payload), counted.value)
 
         DECLARED[name] = Declaration(arguments, result, family, function is not None)
         return call  # type: ignore[return-value]

@@ -31,19 +31,25 @@ Output music_detect(Bytes bytes) {
   return out;
 }
 
-Output music_hmp_to_smf(Bytes bytes) {
+Output music_hmp_to_smf(Bytes bytes, music::smf::Summary* summary) {
   // Same result as Hmp::parse then to_smf, one track in memory at a time.
-  auto smf = music::Hmp::convert_to_smf(bytes);
+  auto smf = music::Hmp::convert_to_smf(bytes, summary);
   if (!smf) return tl::unexpected(ConvertError(std::move(smf.error())));
   return std::move(*smf);
 }
 
 Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress) {
-  constexpr std::uint32_t kOnePass = 1;
-  constexpr std::uint32_t kSampleRate = 44100;
-  auto wav = music::render_mod_wav(bytes, kOnePass, kSampleRate, progress);
+  auto wav = music::render_mod_wav(bytes, kRenderLoops, kRenderSampleRate, progress);
   if (!wav) return tl::unexpected(ConvertError(std::move(wav.error())));
   return std::move(*wav);
+}
+
+codec::Result<music::RenderedWav, ConvertError> music_render_mod_wav_with(Bytes bytes,
+                                                                          const music::RenderOptions& options,
+                                                                          const music::RenderProgress& progress) {
+  auto rendered = music::render_mod_wav(bytes, kRenderLoops, kRenderSampleRate, options, progress);
+  if (!rendered) return tl::unexpected(ConvertError(std::move(rendered.error())));
+  return std::move(*rendered);
 }
 
 }  // namespace zarv::convert

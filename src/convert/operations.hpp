@@ -13,6 +13,7 @@
 #include "codec/result.hpp"
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
+#include "music/hmp/smf.hpp"
 #include "music/mac_rsrc.hpp"
 #include "music/mod_render.hpp"
 
@@ -73,12 +74,21 @@ std::vector<std::vector<std::size_t>> archive_image_groups(const graphics::Archi
 // The music container's short tag as bare text: "hmp", "mod",
 // "modplayer41a" or "smf".
 Output music_detect(Bytes bytes);
-// An HMP song as a format-1 Standard MIDI File.
-Output music_hmp_to_smf(Bytes bytes);
+// An HMP song as a format-1 Standard MIDI File; `summary`, when given,
+// counts the channel events kept as sequencer-specific meta events.
+Output music_hmp_to_smf(Bytes bytes, music::smf::Summary* summary = nullptr);
 // A tracker module (packed "P41A" or ProTracker "M.K.") played once through
 // at 44,100 Hz as a 16-bit stereo WAV file, the player writing straight into
 // the file; `progress` is told the frames written and expected.
 Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress = {});
+// The same with a gain and a length limit, and the count of clipped
+// samples. Default options give the same file as music_render_mod_wav.
+codec::Result<music::RenderedWav, ConvertError> music_render_mod_wav_with(Bytes bytes,
+                                                                          const music::RenderOptions& options,
+                                                                          const music::RenderProgress& progress = {});
+// The sample rate and loop count of every module rendering.
+inline constexpr std::uint32_t kRenderSampleRate = 44100;
+inline constexpr std::uint32_t kRenderLoops = 1;
 // A 'snd ' resource's sampled sound as an 8-bit mono WAV file.
 Output music_snd_to_wav(Bytes bytes);
 

@@ -19,4 +19,16 @@ ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t* data, size_t len) {
   return guarded([&] { return zarv::convert::music_render_mod_wav(input_view(data, len)); });
 }
 
+ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t* data, size_t len, double gain_db, double max_seconds,
+                                                   uint64_t* clipped_samples) {
+  // The count is 0 unless a rendering succeeds.
+  if (clipped_samples != nullptr) *clipped_samples = 0;
+  return guarded([&]() -> zarv::convert::Output {
+    auto rendered = zarv::convert::music_render_mod_wav_with(input_view(data, len), {gain_db, max_seconds});
+    if (!rendered) return tl::unexpected(std::move(rendered.error()));
+    if (clipped_samples != nullptr) *clipped_samples = rendered->report.clipped_samples;
+    return std::move(rendered->wav);
+  });
+}
+
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "music/mod_audio.hpp"
 
+#include <fmt/format.h>
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
@@ -12,8 +13,19 @@
 
 namespace zarv::music::mod_audio {
 
+namespace {
+
+std::string too_long_message(const SongTooLong& e) {
+  return fmt::format("song too long: {}{:.1f} s, at most {:.1f} s {}", e.more_than ? "more than " : "", e.seconds,
+                     e.limit_seconds, e.wav_limit ? "fit in a WAV file" : "allowed");
+}
+
+}  // namespace
+
 std::string Error::message() const {
   if (const auto* e = get_if<NotProTracker>()) return "not a ProTracker module: " + e->message;
+  if (const auto* e = get_if<SongTooLong>()) return too_long_message(*e);
+  if (const auto* e = get_if<BadSetting>()) return e->message;
   return "max_loops = 0 renders endlessly; use LoopRender for streaming";
 }
 
@@ -91,6 +103,11 @@ codec::Result<Player, Error> Player::open(std::span<const std::uint8_t> protrack
 }
 
 double Player::pass_seconds() const { return openmpt_module_get_duration_seconds(handle_->module); }
+
+void Player::set_gain(std::int32_t millibel) {
+  if (openmpt_module_set_render_param(handle_->module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, millibel) == 0)
+    throw InternalFault("the tracker-module player refused a gain setting");
+}
 
 std::size_t Player::read(std::uint32_t sample_rate, std::span<std::int16_t> interleaved) {
   const auto rate = static_cast<std::int32_t>(

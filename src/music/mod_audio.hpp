@@ -19,8 +19,22 @@ struct NotProTracker {
 };
 // A loop count of 0 would never end.
 struct EndlessLoops {};
+// The song plays longer than a rendering may last: `seconds` is the
+// player's estimate, or where rendering stopped when the estimate fell
+// short (`more_than`); `limit_seconds` is the WAV format's limit at the
+// rate (`wav_limit`) or the one the caller chose.
+struct SongTooLong {
+  double seconds = 0;
+  double limit_seconds = 0;
+  bool more_than = false;
+  bool wav_limit = true;
+};
+// A render setting out of its range; the text says which and why.
+struct BadSetting {
+  std::string message;
+};
 
-class Error : public codec::VariantError<NotProTracker, EndlessLoops> {
+class Error : public codec::VariantError<NotProTracker, EndlessLoops, SongTooLong, BadSetting> {
  public:
   using VariantError::VariantError;
   std::string message() const;
@@ -44,6 +58,10 @@ class Player {
   // The player's own estimate of the song's length for one pass, in
   // seconds; infinite or NaN when it cannot tell.
   double pass_seconds() const;
+
+  // Scales the mix by `millibel` hundredths of a decibel before the player
+  // rounds and clips it to 16 bits; 0, the default, leaves it as it is.
+  void set_gain(std::int32_t millibel);
 
   // Fills `interleaved` with up to interleaved.size() / 2 frames (left,
   // right) at `sample_rate` and returns the number of frames written; 0

@@ -89,6 +89,18 @@ Pcm16StereoWav::Pcm16StereoWav(std::uint32_t sample_rate, std::size_t frames) : 
   file_.commit(kWavHeaderSize + data_size);
 }
 
+void Pcm16StereoWav::grow(std::size_t more) {
+  if (more > std::numeric_limits<std::size_t>::max() - frames_)
+    stereo_data_size(std::numeric_limits<std::size_t>::max());
+  const std::size_t frames = frames_ + more;
+  const std::uint32_t data_size = stereo_data_size(frames);
+  // Geometric growth keeps a long rendering to a few reallocations.
+  const std::size_t wanted = kWavHeaderSize + data_size;
+  if (wanted > file_.capacity()) file_.reserve(std::max(wanted, file_.capacity() + file_.capacity() / 2));
+  file_.commit(wanted - file_.size());
+  frames_ = frames;
+}
+
 std::span<std::int16_t> Pcm16StereoWav::samples() {
   // The header is 44 bytes and the block comes from malloc, so the data area
   // is aligned for 16-bit values.

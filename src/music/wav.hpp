@@ -27,10 +27,10 @@ codec::ByteBuffer pcm8_mono_to_wav(std::uint32_t sample_rate, std::span<const st
 // A 16-bit stereo WAV of `interleaved` (left, right, left, ...).
 codec::ByteBuffer pcm16_stereo_to_wav(std::uint32_t sample_rate, std::span<const std::int16_t> interleaved);
 
-// A 16-bit stereo WAV filled in place: the whole file is allocated and its
-// header written up front, the caller writes samples straight into the data
-// area as they are produced, then takes the file with finish(). Nothing is
-// copied and nothing is reallocated.
+// A 16-bit stereo WAV filled in place: the file is allocated and its header
+// written up front, the caller writes samples straight into the data area as
+// they are produced (growing it when the length was not known), then takes
+// the file with finish(). Nothing is copied but what the allocator moves.
 //
 //   auto wav = Pcm16StereoWav(44100, frames);
 //   render_into(wav.samples());           // left, right, left, ...
@@ -42,6 +42,10 @@ class Pcm16StereoWav {
   Pcm16StereoWav(std::uint32_t sample_rate, std::size_t frames);
 
   std::size_t frames() const { return frames_; }
+  // Adds room for `more` frames after the present ones, keeping the samples
+  // written so far. The block grows by half again at least, in place where
+  // the allocator can. Throws InternalFault as the constructor does.
+  void grow(std::size_t more);
   // The data area: 2 x frames() values, left and right alternating, in host
   // byte order until finish() stores them little-endian. Not zeroed: write
   // every value that finish() keeps.

@@ -77,4 +77,49 @@ TEST(MusicApi, RenderModWav) {
   }
 }
 
+TEST(MusicApi, RenderModWavWithSettings) {
+  const auto plain = zarv::samples::module_demo_protracker();
+  ZarvBuffer reference = zarv_music_render_mod_wav(plain.data(), plain.size());
+  ASSERT_EQ(reference.error, nullptr) << reference.error;
+  // No gain and no limit: the plain export's file; the count may be NULL.
+  uint64_t clipped = 99;
+  ZarvBuffer b = zarv_music_render_mod_wav_with(plain.data(), plain.size(), 0.0, 0.0, &clipped);
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.len),
+            std::vector<uint8_t>(reference.data, reference.data + reference.len));
+  EXPECT_EQ(clipped, 0u);  // the demo song leaves itself room
+  zarv_buffer_free(b);
+  b = zarv_music_render_mod_wav_with(plain.data(), plain.size(), -6.0, 60.0, nullptr);
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  EXPECT_EQ(b.len, reference.len);  // as long, but quieter
+  zarv_buffer_free(b);
+  zarv_buffer_free(reference);
+
+  const auto days = zarv::samples::module_days_long_protracker();
+  const struct {
+    std::vector<uint8_t> bytes;
+    double gain_db, max_seconds;
+    const char* message;
+  } failures[] = {
+      {days, 0, 0, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
+      {plain, 0, 10, "song too long: 19.2 s, at most 10.0 s allowed"},
+      {plain, 100.5, 0, "gain must be from -100 to 100 dB, got 100.5"},
+      {{}, 0, 0, "input ended before 8 bytes were available (got 0)"},
+  };
+  for (const auto& f : failures) {
+    clipped = 99;
+    b = zarv_music_render_mod_wav_with(f.bytes.data(), f.bytes.size(), f.gain_db, f.max_seconds, &clipped);
+    EXPECT_EQ(b.data, nullptr);
+    ASSERT_NE(b.error, nullptr);
+    EXPECT_STREQ(b.error, f.message);
+    EXPECT_EQ(clipped, 0u);
+    zarv_buffer_free(b);
+  }
+  // The plain export refuses the same song the same way, before playing it.
+  b = zarv_music_render_mod_wav(days.data(), days.size());
+  ASSERT_NE(b.error, nullptr);
+  EXPECT_STREQ(b.error, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file");
+  zarv_buffer_free(b);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "music/detect.hpp"
 #include "music/hmp/hmp.hpp"
+#include "music/hmp/smf.hpp"
 #include "music/independent_reader.hpp"
 #include "samples/music_samples.hpp"
 
@@ -19,18 +20,21 @@ TEST(GeneratedSongs, ParseConvertAndLoadInTheReader) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     std::size_t tracks;
+    std::size_t loop_markers;
   };
   const Case cases[] = {
-      {"demo-song", samples::hmp_demo_song(), 4},
-      {"large-song", samples::hmp_large_song(64 * 1024), 16},
+      {"demo-song", samples::hmp_demo_song(), 4, 2},
+      {"large-song", samples::hmp_large_song(64 * 1024), 16, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(detect(c.bytes), Format::Hmp);
     auto song = Hmp::parse(c.bytes);
     ASSERT_TRUE(song) << c.name << ": " << song.error().message();
     EXPECT_EQ(song->tracks.size(), c.tracks);
-    const codec::ByteBuffer smf = song->to_smf();
+    smf::Summary summary;
+    const codec::ByteBuffer smf = song->to_smf(&summary);
     EXPECT_EQ(detect(smf.bytes()), Format::Smf);
+    EXPECT_EQ(summary.kept_as_meta, c.loop_markers) << c.name;
     auto streamed = Hmp::convert_to_smf(c.bytes);
     ASSERT_TRUE(streamed) << c.name << ": " << streamed.error().message();
     EXPECT_EQ(*streamed, smf) << c.name;

@@ -28,8 +28,15 @@ struct Listing {
   template <std::uint8_t Kind, std::size_t N>
   std::string operator()(const hmp::ChannelMessage<Kind, N>& m) const {
     std::string out = fmt::format("{:02x}", Kind | m.channel);
-    for (std::uint8_t b : m.data) out += fmt::format("{:02x}", b);
-    return out;
+    bool all_data = true;
+    for (std::uint8_t b : m.data) {
+      out += fmt::format("{:02x}", b);
+      all_data = all_data && b < 0x80;
+    }
+    // A byte with bit 7 cannot stand in a channel message: the message is
+    // kept whole in a sequencer-specific meta event under the
+    // non-commercial manufacturer id.
+    return all_data ? out : "ff7f7d" + out;
   }
   std::string sysex(hmp::Body body) const {
     auto data = track.body(body);
@@ -51,7 +58,8 @@ std::string expected_listing(const music::Hmp& song) {
     const hmp::Track& track = song.tracks[t];
     out += "track\n";
     if (t == 0) {
-      const std::uint32_t tempo = song.bpm == 0 ? 500000 : std::min<std::uint32_t>(60000000 / song.bpm, 0xFFFFFF);
+      // The low 24 bits of the quotient; never 0, which is no tempo.
+      const std::uint32_t tempo = song.bpm == 0 ? 500000 : std::max<std::uint32_t>(60000000 / song.bpm, 1) & 0xFFFFFF;
       out += fmt::format("0 ff51{:06x}\n", tempo);
     }
     std::uint64_t tick = 0;

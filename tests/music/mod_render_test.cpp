@@ -321,5 +321,99 @@ TEST(RenderModWav, ProgressIsToldFramesWrittenAndExpected) {
   EXPECT_NEAR(static_cast<double>(expected_seen), static_cast<double>(kPatternFrames), kRowFrames);
 }
 
+// A module of a few kilobytes can spell days of sound: it is refused from
+// the player's estimate before a sample is played, so nothing is rendered
+// and no memory is taken for it.
+TEST(RenderModWav, SongsLongerThanTheLimitAreRefusedBeforeTheyPlay) {
+  const ByteVec days = samples::module_days_long_protracker();
+  ASSERT_LT(days.size(), 2200u);
+  const ByteVec demo = samples::module_demo_protracker();  // 19.2 s
+  struct Case {
+    const char* name;
+    const ByteVec& bytes;
+    RenderOptions options;
+    std::string message;
+  };
+  const Case cases[] = {
+      // 2^32 - 37 bytes of 16-bit stereo at 44.1 kHz, rounded down.
+      {"wav limit", days, {}, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
+      {"chosen limit", days, {0, 3600}, "song too long: 317440.0 s, at most 3600.0 s allowed"},
+      {"just over", demo, {0, 19}, "song too long: 19.2 s, at most 19.0 s allowed"},
+      {"a tenth", demo, {0, 0.1}, "song too long: 19.2 s, at most 0.1 s allowed"},
+  };
+  for (const auto& c : cases) {
+    bool played = false;
+    auto result = render_mod_wav(c.bytes, 1, 44100, c.options, [&](std::size_t, std::size_t) { played = true; });
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().message(), c.message) << c.name;
+    EXPECT_FALSE(played) << c.name;
+  }
+  auto plain_call = render_mod_wav(days, 1, 44100);
+  ASSERT_FALSE(plain_call);
+  EXPECT_EQ(plain_call.error().message(), "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file");
+  // Twice the passes, twice the estimate.
+  auto twice = render_mod_wav(demo, 2, 44100, RenderOptions{0, 30});
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().message(), "song too long: 38.4 s, at most 30.0 s allowed");
+  // A limit the song fits is no change at all.
+  auto within = render_mod_wav(demo, 1, 44100, RenderOptions{0, 20});
+  ASSERT_TRUE(within) << within.error().message();
+  EXPECT_EQ(within->wav, *render_mod_wav(demo, 1, 44100));
+}
+
+TEST(RenderModWav, SettingsOutOfRangeAreRefusedFirst) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<RenderOptions, std::string> cases[] = {
+      {{nan, 0}, "gain must be from -100 to 100 dB, got nan"},
+      {{-100.5, 0}, "gain must be from -100 to 100 dB, got -100.5"},
+      {{inf, 0}, "gain must be from -100 to 100 dB, got inf"},
+      {{0, -1}, "the longest song must be a number of seconds, 0 for no limit, got -1"},
+      {{0, nan}, "the longest song must be a number of seconds, 0 for no limit, got nan"},
+      {{0, inf}, "the longest song must be a number of seconds, 0 for no limit, got inf"},
+  };
+  for (const auto& [options, message] : cases) {
+    // Even before the input is looked at.
+    auto result = render_mod_wav(ByteVec{}, 1, 44100, options);
+    ASSERT_FALSE(result) << message;
+    EXPECT_EQ(result.error().message(), message);
+  }
+  for (double edge : {-100.0, 100.0}) EXPECT_TRUE(render_mod_wav(protracker({{0, 0}}), 1, 44100, {edge, 0}));
+}
+
+// All four channels at full level on a full-scale square, two a side: the
+// mix clips unless the gain makes room.
+TEST(RenderModWav, GainMakesRoomAndClippedSamplesAreCounted) {
+  ByteVec loud = protracker({{0, 0}, {0, 1}, {0, 2}, {0, 3}});
+  for (std::size_t i = loud.size() - 64; i < loud.size(); ++i) loud[i] = (i % 64) < 32 ? 0x7F : 0x80;
+  auto plain = render_mod_wav(loud, 1, 44100);
+  ASSERT_TRUE(plain) << plain.error().message();
+  std::uint64_t clipped_before = 0;
+  int peak_before = 0;
+  for (double gain : {0.0, -6.0, -12.0}) {
+    auto rendered = render_mod_wav(loud, 1, 44100, RenderOptions{gain, 0});
+    ASSERT_TRUE(rendered) << rendered.error().message();
+    const Wav wav = read_wav(rendered->wav);
+    const int loudest = std::max(peak(wav.left), peak(wav.right));
+    if (gain == 0) {
+      EXPECT_EQ(rendered->wav, *plain);  // no gain: the plain rendering, byte for byte
+      EXPECT_EQ(loudest, 32767);
+      // Much of the square wave sits on the rails, left and right.
+      EXPECT_GT(rendered->report.clipped_samples, wav.left.size() / 2);
+      clipped_before = rendered->report.clipped_samples;
+      peak_before = loudest;
+    } else {
+      EXPECT_EQ(rendered->report.clipped_samples, 0u) << gain;
+      EXPECT_LT(loudest, peak_before) << gain;
+      EXPECT_GT(loudest, gain == -6 ? 16000 : 8000) << gain;
+    }
+  }
+  EXPECT_GT(clipped_before, 0u);
+  // The demo song has room of its own.
+  auto demo = render_mod_wav(samples::module_demo_protracker(), 1, 44100, RenderOptions{});
+  ASSERT_TRUE(demo);
+  EXPECT_EQ(demo->report.clipped_samples, 0u);
+}
+
 }  // namespace
 }  // namespace zarv::music

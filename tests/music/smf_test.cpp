@@ -73,11 +73,14 @@ TEST(SmfEncode, TempoOfTheFirstTrack) {
     ByteVec tempo;
   };
   const Case cases[] = {
-      {120, {0x07, 0xA1, 0x20}}, {0, {0x07, 0xA1, 0x20}},  // none given: 500,000 microseconds
-      {90, {0x0A, 0x2C, 0x2A}},                            // 666,666
-      {4, {0xE4, 0xE1, 0xC0}},                             // 15,000,000: the slowest that fits 24 bits
-      {3, {0xFF, 0xFF, 0xFF}},                             // slower ones are held at the slowest tempo
-      {1, {0xFF, 0xFF, 0xFF}},   {60'000'001, {0x00, 0x00, 0x00}},
+      {120, {0x07, 0xA1, 0x20}},        {0, {0x07, 0xA1, 0x20}},  // none given: 500,000 microseconds
+      {90, {0x0A, 0x2C, 0x2A}},                                   // 666,666
+      {4, {0xE4, 0xE1, 0xC0}},                                    // 15,000,000: the slowest that fits 24 bits
+      {3, {0x31, 0x2D, 0x00}},                                    // slower ones keep the low 24 bits of 20,000,000
+      {1, {0x93, 0x87, 0x00}},                                    // and of 60,000,000
+      {60'000'000, {0x00, 0x00, 0x01}},                           // 1 microsecond: the fastest tempo
+      {60'000'001, {0x00, 0x00, 0x01}},                           // faster ones are held there, never 0
+      {0xFFFFFFFF, {0x00, 0x00, 0x01}},
   };
   for (const auto& c : cases) {
     const ByteVec track0 = concat({{0x00, 0xFF, 0x51, 0x03}, c.tempo, kEnd});
@@ -151,14 +154,54 @@ TEST(SmfEncode, LongBodiesAndTrailingDeltas) {
   expect_smf("long-meta", hmp_song({track0}), concat({smf_header(1), mtrk(smf0)}));
 }
 
-TEST(SmfEncode, DataBytesWithBit7AreWrittenAsRead) {
-  // The song's data bytes go into the file unchanged, bit 7 included: the
-  // file says what the song says. MIDI readers refuse such bytes, so this
-  // file is not handed to the independent reader.
-  const ByteVec track0 = {0x80, 0x90, 0xBC, 0xC0, 0x80, 0xE0, 0xFF, 0x80, 0x80, 0xC3, 0x85};
-  const ByteVec smf0 =
-      concat({kTempo120, {0x00, 0x90, 0xBC, 0xC0}, {0x00, 0xE0, 0xFF, 0x80}, {0x00, 0xC3, 0x85}, kEnd});
-  expect_smf("data-bit-7", hmp_song({track0}), concat({smf_header(1), mtrk(smf0)}), false);
+TEST(SmfEncode, ChannelEventsWithBit7DataAreKeptAsSequencerSpecificEvents) {
+  // A byte of 0x80 or more cannot stand in a channel event; such an event
+  // goes whole into FF 7F under the non-commercial id 0x7D, at its own
+  // tick, and the next event is written in full as ever.
+  const ByteVec track0 = {0x80, 0x90, 0xBC, 0xC0, 0x80, 0xE0, 0xFF,
+                          0x80, 0x80, 0xC3, 0x85, 0x81, 0xC3, 0x05,  // delta 1, program change 5: a channel event again
+                          0x82, 0x06};                               // delta 2, running status: program change 6
+  const ByteVec smf0 = concat({kTempo120,
+                               {0x00, 0xFF, 0x7F, 0x04, 0x7D, 0x90, 0xBC, 0xC0},
+                               {0x00, 0xFF, 0x7F, 0x04, 0x7D, 0xE0, 0xFF, 0x80},
+                               {0x00, 0xFF, 0x7F, 0x03, 0x7D, 0xC3, 0x85},
+                               {0x01, 0xC3, 0x05},
+                               {0x02, 0xC3, 0x06},
+                               kEnd});
+  expect_smf("data-bit-7", hmp_song({track0}), concat({smf_header(1), mtrk(smf0)}));
+}
+
+// HMP songs mark their loops with controllers 110 and 111 whose values
+// have bit 7 set. The file must load in a strict reader (the listing check
+// after the suite) with every note where the song has it, and the summary
+// counts the markers.
+TEST(SmfEncode, LoopMarkersKeepTheFileValidAndTheNotesUnchanged) {
+  const ByteVec track0 = {
+      0x80, 0xB0, 0x6E, 0x80,  // loop start marker, controller 110
+      0x80, 0x90, 0x3C, 0x64,  // note on
+      0x9E, 0x3E, 0x64,        // delta 30, running status: note on
+      0x9E, 0xB0, 0x6F, 0x81,  // delta 30, loop end marker, controller 111
+      0x80, 0x80, 0x3C, 0x00,  // note off
+      0x80, 0x3E, 0x00,        // running status: note off
+      0x80, 0xB0, 0x07, 0x64,  // volume: an ordinary controller
+  };
+  const ByteVec smf0 = concat({kTempo120,
+                               {0x00, 0xFF, 0x7F, 0x04, 0x7D, 0xB0, 0x6E, 0x80},
+                               {0x00, 0x90, 0x3C, 0x64},
+                               {0x1E, 0x90, 0x3E, 0x64},
+                               {0x1E, 0xFF, 0x7F, 0x04, 0x7D, 0xB0, 0x6F, 0x81},
+                               {0x00, 0x80, 0x3C, 0x00},
+                               {0x00, 0x80, 0x3E, 0x00},
+                               {0x00, 0xB0, 0x07, 0x64},
+                               kEnd});
+  const ByteVec file = hmp_song({track0, track0});
+  expect_smf("loop-markers", file, concat({smf_header(2), mtrk(smf0), mtrk(ByteVec(smf0.begin() + 7, smf0.end()))}));
+  smf::Summary model_summary, streamed_summary;
+  auto streamed = Hmp::convert_to_smf(file, &streamed_summary);
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(Hmp::parse(file)->to_smf(&model_summary), *streamed);
+  EXPECT_EQ(model_summary.kept_as_meta, 4u);
+  EXPECT_EQ(streamed_summary.kept_as_meta, 4u);
 }
 
 }  // namespace

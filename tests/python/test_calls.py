@@ -17,7 +17,13 @@ from zarv import _calls
 
 PROJECT_VERSION = os.environ["ZARV_PROJECT_VERSION"]
 HEADER = Path(__file__).resolve().parents[2] / "include" / "zarv" / "zarv.h"
-C_TYPES = {"uint8_t": ctypes.c_uint8, "int16_t": ctypes.c_int16, "uint32_t": ctypes.c_uint32}
+C_TYPES = {
+    "uint8_t": ctypes.c_uint8,
+    "int16_t": ctypes.c_int16,
+    "uint32_t": ctypes.c_uint32,
+    "double": ctypes.c_double,
+    "uint64_t *": ctypes.POINTER(ctypes.c_uint64),
+}
 # The two exports that convert nothing, and the Python function behind each
 # (the package calls zarv_buffer_free itself, once per result).
 PLAIN_EXPORTS = {"version": ("const char *", "void", zarv.version), "buffer_free": ("void", "ZarvBuffer buf", None)}
@@ -44,7 +50,7 @@ def converting_exports() -> dict[str, list[str]]:
     for name, (returns, parameters) in header_exports().items():
         if returns == "ZarvBuffer":
             assert parameters[:2] == ["const uint8_t *data", "size_t len"], name
-            found[name] = [p.rsplit(" ", 1)[0] for p in parameters[2:]]
+            found[name] = [re.sub(r" ?\w+$", "", p) for p in parameters[2:]]
     return found
 
 
@@ -71,7 +77,7 @@ def test_every_function_has_type_hints_and_a_docstring() -> None:
         function = getattr(zarv, name)
         hints = typing.get_type_hints(function)
         assert set(hints) == {*inspect.signature(function).parameters, "return"}, name
-        assert hints["return"] in (str, bytes, bool), name
+        assert hints["return"] in (str, bytes, bool, zarv.Rendering), name
         assert (inspect.getdoc(function) or "").strip(), f"{name} has no docstring"
 
 

@@ -3,6 +3,7 @@ family's failures raised as its own Error subclass with the library's text."""
 
 from __future__ import annotations
 
+import array
 import io
 import json
 import struct
@@ -168,6 +169,22 @@ def test_a_packed_module_plays_exactly_as_its_plain_form(samples) -> None:
     params, frames = wav_of(recording)
     assert (params.nchannels, params.sampwidth, params.framerate) == (2, 2, 44100)
     assert params.nframes > 44100 and frames.strip(b"\0")  # a second or more, and not silence
+
+
+def test_a_module_renders_with_headroom_and_within_a_limit(samples) -> None:
+    plain = samples["song.mod"]
+    rendering = zarv.music_render_mod_wav_with(plain)
+    assert rendering == zarv.Rendering(zarv.music_render_mod_wav(plain), 0)
+    quieter = zarv.music_render_mod_wav_with(plain, gain_db=-6)
+    _, loud = wav_of(rendering.wav)
+    _, quiet = wav_of(quieter.wav)
+    assert len(quiet) == len(loud) and max(array.array("h", quiet)) < max(array.array("h", loud))
+    with pytest.raises(zarv.MusicError, match=r"^song too long: 19\.2 s, at most 5\.0 s allowed$"):
+        zarv.music_render_mod_wav_with(plain, max_seconds=5)
+    with pytest.raises(zarv.MusicError, match=r"^gain must be from -100 to 100 dB, got 120$"):
+        zarv.music_render_mod_wav_with(plain, 120)
+    with pytest.raises(TypeError, match=r"gain_db must be a number, not str"):
+        zarv.music_render_mod_wav_with(plain, "-6")  # type: ignore[arg-type]
 
 
 def extract_sound_128(data: bytes) -> bytes:

@@ -388,6 +388,7 @@ class SafeEditing(CommandTest):
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
 
+
 class SaveInfo(CommandTest):
     def test_a_table_for_players_and_json_for_scripts(self):
         save = self.samples / "save-dos.dat"
@@ -563,6 +564,87 @@ class ImageOutputs(CommandTest):
         self.assertEqual(len(pngs), 300)
         self.assertEqual(len(set(pngs)), 1)
         self.assertEqual(pngs[0][16:24], (1023).to_bytes(4, "big") * 2)
+
+
+def protracker(cells, sample):
+    """A four-channel ProTracker module of one pattern played `len(order)`
+    times: `cells` maps (row, channel) to (note sounds, effect, parameter);
+    one looped sample of 64 signed bytes at full volume."""
+    header = b"zarv test".ljust(20, b"\0")
+    header += b"square".ljust(22, b"\0") + bytes([0, 32, 0, 64, 0, 0, 0, 32])
+    header += (bytes(28) + bytes([0, 1])) * 30
+    order = cells.pop("order", 1)
+    header += bytes([order, 0x7F]) + bytes(128) + b"M.K."
+    pattern = bytearray(1024)
+    for (row, channel), (sounds, effect, parameter) in cells.items():
+        at = (row * 4 + channel) * 4
+        pattern[at:at + 4] = bytes([0x01 if sounds else 0, 0xAC if sounds else 0, (0x10 if sounds else 0) | effect,
+                                    parameter])
+    return header + bytes(pattern) + bytes(sample)
+
+
+# Every channel at full level on a full-scale square: the mix clips.
+LOUD = protracker({(0, c): (True, 0, 0) for c in range(4)}, [0x7F] * 32 + [0x80] * 32)
+# Speed 31, tempo 32 and a pattern delay of 15 on every row, 128 times over:
+# 2 KB that play for 88 hours.
+DAYS = protracker({"order": 128, (0, 0): (True, 0xF, 31), (0, 1): (False, 0xF, 32),
+                   **{(row, 2): (False, 0xE, 0xEF) for row in range(64)}}, [0x40] * 32 + [0xC0] * 32)
+
+
+class Music(CommandTest):
+    def test_loop_markers_are_counted_and_the_midi_file_loads_in_a_strict_reader(self):
+        target = self.work / "song.mid"
+        song = self.samples / "song.hmp"
+        status, _, err = run("music", "hmp-to-mid", song, "-o", target)
+        self.assertEqual((status, err), (0, f"zarv: {song}: 2 channel events with a data byte of 0x80 or more "
+                                            "(loop markers) kept as sequencer-specific meta events\n"))
+        check = subprocess.run(["/usr/bin/python3", "-c", "import sys, mido; midi = mido.MidiFile(sys.argv[1]); "
+                                "print(sum(m.type == 'note_on' for t in midi.tracks for m in t), "
+                                "[m.data for t in midi.tracks for m in t if m.type == 'sequencer_specific'])",
+                                target], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        # 11 melody, 4 bass and 32 drum notes, each struck and released by a
+        # note-on; the markers whole, under the non-commercial id 0x7D.
+        self.assertEqual(check.stdout, "94 [(125, 177, 110, 128), (125, 177, 111, 128)]\n")
+        status, out, err = run("music", "hmp-to-mid", song, "-d", self.work / "batch")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(b"song.mid (2 channel events with a data byte", out)
+
+    def test_a_render_that_clips_says_so_and_the_gain_makes_room(self):
+        loud = self.work / "loud.mod"
+        loud.write_bytes(LOUD)
+        target = self.work / "loud.wav"
+        status, _, err = run("music", "render", loud, "-o", target)
+        self.assertEqual(status, 0)
+        self.assertRegex(err, rf"^zarv: {loud}: \d{{1,3}}(,\d{{3}})* samples clipped; try --gain -6\n$")
+        status, _, err = run("music", "render", "--gain", "-6", loud, "-o", target)
+        self.assertEqual((status, err), (0, ""))
+        status, out, _ = run("music", "render", loud, "-d", self.work / "wav")
+        self.assertRegex(out.decode(), r"loud.wav \([\d,]+ samples clipped; try --gain -6\)\n$")
+        status, _, err = run("music", "render", "--gain", "-101", loud, "-o", target)
+        self.assertEqual(status, 2)
+        self.assertIn("--gain", err)
+
+    def test_songs_too_long_are_refused_before_they_play(self):
+        days = self.work / "days.mod"
+        days.write_bytes(DAYS)
+        self.assertLess(len(DAYS), 2200)
+        target = self.work / "days.wav"
+        cases = [
+            ([], "song too long: 317440.0 s, at most 3600.0 s allowed; raise --max-seconds to render it"),
+            (["--max-seconds", "0"], "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"),
+        ]
+        for options, message in cases:
+            with self.subTest(options=options):
+                rss, status = peak_rss_kib("music", "render", *options, days, "-o", target)
+                self.assertEqual(status, 1)
+                self.assertLess(rss, 64 * 1024)  # nothing rendered, nothing reserved
+                status, _, err = run("music", "render", *options, days, "-o", target)
+                self.assertEqual((status, err), (1, f"zarv: {days}: {message}\n"))
+                self.assertFalse(target.exists())
+        status, _, err = run("music", "render", "--max-seconds", "5", self.samples / "song.mod", "-o", target)
+        self.assertEqual(status, 1)
+        self.assertIn("song too long: 19.2 s, at most 5.0 s allowed; raise --max-seconds", err)
 
 
 if __name__ == "__main__":

@@ -284,6 +284,22 @@ std::vector<std::uint8_t> module_long_protracker(unsigned seconds) {
   return protracker_file(demo_song(), order);
 }
 
+std::vector<std::uint8_t> module_days_long_protracker() {
+  Song song;
+  Instrument square;
+  square.data = cycle(
+      32, [](double t) { return t < 0.5 ? 1.0 : -1.0; }, 100);
+  square.repeat_length = 16;
+  song.instruments = {square};
+  // Each row lasts 31 ticks at 2.5 / 32 s and plays 16 times (EEF): 38.75 s.
+  Pattern pattern{};
+  pattern[0][0] = {kC2, 1, 0xF, 31};
+  pattern[0][1] = {0, 0, 0xF, 32};
+  for (auto& row : pattern) row[2] = {0, 0, 0xE, 0xEF};
+  song.patterns = {pattern};
+  return protracker_file(song, std::vector<std::uint8_t>(128, 0));
+}
+
 void write_module_samples(const SampleSink& sink) {
   sink("song.p41a", module_demo_packed());
   sink("song.mod", module_demo_protracker());

@@ -54,6 +54,10 @@ std::vector<std::uint8_t> module_demo_protracker();
 // A plain ProTracker module that plays for about `seconds` seconds, for
 // measuring rendering: the demo song's patterns repeated.
 std::vector<std::uint8_t> module_long_protracker(unsigned seconds);
+// A 2 KB ProTracker module that plays for about 88 hours: speed 31, tempo
+// 32, a pattern delay on every row and 128 positions of that pattern. Its
+// rendering would fill 56 GB; renderers must refuse it before playing.
+std::vector<std::uint8_t> module_days_long_protracker();
 
 // Tracker modules: the demo song packed and plain.
 void write_module_samples(const SampleSink& sink);

@@ -86,20 +86,26 @@ HmpTrack conductor_track() {
 
 // A tune of (key, length in quarters / 2) pairs on one channel. After the
 // first note every event uses running status: note-offs are note-ons with
-// velocity 0.
+// velocity 0. With `loop_markers`, the notes stand between a loop start and
+// a loop end as the game's songs mark them: controllers 110 and 111 whose
+// values have bit 7 set.
 HmpTrack tune_track(std::string_view name, std::uint8_t channel, std::uint8_t program,
-                    std::initializer_list<std::pair<std::uint8_t, std::uint32_t>> notes, std::uint8_t velocity) {
+                    std::initializer_list<std::pair<std::uint8_t, std::uint32_t>> notes, std::uint8_t velocity,
+                    bool loop_markers = false) {
   HmpTrack t;
   const auto on = static_cast<std::uint8_t>(0x90 | channel);
+  const auto control = static_cast<std::uint8_t>(0xB0 | channel);
   t.delta(0).meta_text(0x03, name);
   t.delta(0).event(static_cast<std::uint8_t>(0xC0 | channel), {program});
-  t.delta(0).event(static_cast<std::uint8_t>(0xB0 | channel), {0x07, 100});  // volume
+  t.delta(0).event(control, {0x07, 100});  // volume
+  if (loop_markers) t.delta(0).event(control, {110, 0x80});
   bool first = true;
   for (const auto& [key, halves] : notes) {
     t.delta(0).event(first ? on : 0, {key, velocity});
     t.delta(halves * kQuarter / 2).event(0, {key, 0});
     first = false;
   }
+  if (loop_markers) t.delta(0).event(control, {111, 0x80});
   t.delta(kQuarter).meta(kEndOfTrack, {});
   return t;
 }
@@ -129,7 +135,7 @@ std::vector<std::uint8_t> hmp_demo_song() {
   tracks.push_back(tune_track(
       "melody", 0, 73,
       {{72, 2}, {74, 2}, {76, 2}, {77, 2}, {79, 4}, {79, 4}, {81, 2}, {81, 2}, {81, 2}, {81, 2}, {79, 8}}, 96));
-  tracks.push_back(tune_track("bass", 1, 33, {{36, 8}, {41, 8}, {43, 8}, {36, 8}}, 90));
+  tracks.push_back(tune_track("bass", 1, 33, {{36, 8}, {41, 8}, {43, 8}, {36, 8}}, 90, true));
   tracks.push_back(drum_track());
   // A pitch bend and a pressure event on the melody's channel, too.
   tracks[1].delta(0).event(0xE0, {0x00, 0x40}).delta(0).event(0xD0, {0x20});

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> hmp_file(const std::vector<HmpTrack>& tracks, std::uin
 
 // The demo song: a conductor track (names, time signature, a SysEx reset,
 // a tempo change of its own) and three instrument tracks using running
-// status, on melody, bass and drum channels.
+// status, on melody, bass and drum channels; the bass is framed by loop
+// markers (controllers 110 and 111 with values of 0x80).
 std::vector<std::uint8_t> hmp_demo_song();
 
 // A song of about `target_bytes` bytes in `track_count` busy tracks (at

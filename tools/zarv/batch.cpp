@@ -68,7 +68,8 @@ bool same_file(const std::string& a, const fs::path& b) {
   return fs::equivalent(a, b, ec);
 }
 
-using Outcome = codec::Result<void, ConversionError>;
+// A written file's note, or nothing.
+using Outcome = codec::Result<std::string, ConversionError>;
 
 // Converts one file.
 Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert) {
@@ -84,7 +85,7 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
   if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
   auto stored = store_file(output.string(), result->bytes());
   if (!stored) return tl::unexpected(std::move(stored.error()));
-  return {};
+  return result->note();
 }
 
 void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) {
@@ -144,7 +145,9 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
 
   if (!options.quiet) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (outcomes[i]) std::printf("%s -> %s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str());
+      if (!outcomes[i]) continue;
+      const std::string note = outcomes[i]->empty() ? "" : " (" + *outcomes[i] + ")";
+      std::printf("%s -> %s%s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str(), note.c_str());
     }
   }
   report_failures(jobs, outcomes);

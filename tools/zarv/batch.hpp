@@ -40,6 +40,7 @@ class OutputBytes {
   OutputBytes(OutputBytes&& other) noexcept
       : buffer_(std::exchange(other.buffer_, ZarvBuffer{})),
         owned_(std::move(other.owned_)),
+        note_(std::move(other.note_)),
         view_(buffer_.data != nullptr ? std::span<const std::uint8_t>(buffer_.data, buffer_.len)
                                       : std::span<const std::uint8_t>(owned_)) {}
   OutputBytes(const OutputBytes&) = delete;
@@ -47,10 +48,20 @@ class OutputBytes {
   OutputBytes& operator=(OutputBytes&&) = delete;
   ~OutputBytes() { zarv_buffer_free(buffer_); }
   std::span<const std::uint8_t> bytes() const { return view_; }
+  // What the user should know of a conversion that succeeded ("1,234
+  // samples clipped; try --gain -6"); empty for nothing. Shown after the
+  // file is written: on standard error for one file, beside the file's line
+  // in a batch listing.
+  const std::string& note() const { return note_; }
+  OutputBytes&& with_note(std::string note) && {
+    note_ = std::move(note);
+    return std::move(*this);
+  }
 
  private:
   ZarvBuffer buffer_{};
   codec::ByteBuffer owned_;
+  std::string note_;
   std::span<const std::uint8_t> view_;
 };
 

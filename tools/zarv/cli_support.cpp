@@ -197,6 +197,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   }
   const bool to_stdout = args.output.empty() || args.output == "-";
   bool ok = write_output(args.output, result->bytes());
+  if (ok && !result->note().empty()) report_error(display_name(args.inputs.front()) + ": " + result->note());
   if (ok && text_output && to_stdout && isatty(STDOUT_FILENO)) {
     static constexpr std::uint8_t kNewline[] = {'\n'};
     ok = write_output("-", kNewline);

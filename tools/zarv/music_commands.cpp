@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "cli_support.hpp"
 #include "convert/operations.hpp"
@@ -55,27 +58,77 @@ Converted p41a_to_mod(std::span<const std::uint8_t> bytes) {
   return OutputBytes(std::move(*mod));
 }
 
+// "1,234,567": counts the user reads at a glance.
+std::string grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// An HMP song as a MIDI file; says how many of its channel events could
+// not stand as such (loop markers, mostly) and went into meta events.
+Converted hmp_to_mid(std::span<const std::uint8_t> bytes) {
+  music::smf::Summary summary;
+  auto smf = convert::music_hmp_to_smf(bytes, &summary);
+  if (!smf) return tl::unexpected(std::move(smf.error()));
+  std::string note;
+  if (summary.kept_as_meta != 0)
+    note = plural(summary.kept_as_meta, "channel event", "channel events") +
+           " with a data byte of 0x80 or more (loop markers) kept as sequencer-specific meta events";
+  return OutputBytes(std::move(*smf)).with_note(std::move(note));
+}
+
 // Songs shorter than this render in a blink; longer ones, converted one at
 // a time, show a bar of seconds rendered (when standard error is a
 // terminal). Several at once show the batch's bar instead.
-constexpr std::size_t kRenderRate = 44100;
 constexpr std::size_t kLongSongSeconds = 20;
+// The longest song rendered unless --max-seconds says otherwise: a few
+// kilobytes of module can spell days of sound.
+constexpr double kDefaultMaxSeconds = 3600;
+// What --gain suggests after a render that clipped: 6 dB more headroom.
+constexpr double kHeadroomStep = 6;
 
-Converted render_wav(std::span<const std::uint8_t> bytes, bool show_song_progress) {
+struct RenderSettings {
+  double gain_db = 0;
+  double max_seconds = kDefaultMaxSeconds;
+  const CLI::Option* batch_dir = nullptr;  // -d: several songs show the batch's bar, not the song's
+  bool batch() const { return batch_dir != nullptr && batch_dir->count() != 0; }
+};
+
+std::string clip_note(std::uint64_t clipped, double gain_db) {
+  if (clipped == 0) return {};
+  return fmt::format("{} {} clipped; try --gain {:g}", grouped(clipped), clipped == 1 ? "sample" : "samples",
+                     std::max(gain_db - kHeadroomStep, -100.0));
+}
+
+// The library's message for a song over the chosen limit, and how to lift it.
+std::string too_long_hint(const convert::ConvertError& error) {
+  const std::string message = error.message();
+  if (message.rfind("song too long: ", 0) == 0 && message.ends_with(" allowed"))
+    return "; raise --max-seconds to render it";
+  return {};
+}
+
+Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& settings) {
   std::optional<Progress> bar;
   std::size_t shown = 0;
   const music::RenderProgress progress = [&](std::size_t done, std::size_t expected) {
-    const std::size_t total = expected / kRenderRate;
-    if (!show_song_progress) return;
+    const std::size_t total = expected / convert::kRenderSampleRate;
+    if (settings.batch()) return;
     if (!bar && total >= kLongSongSeconds) bar.emplace("rendering (s)", total);
-    const std::size_t seconds = std::min(done / kRenderRate, total);
+    const std::size_t seconds = std::min(done / convert::kRenderSampleRate, total);
     if (bar && seconds != shown) bar->advance(shown = seconds);
   };
   try {
-    auto wav = convert::music_render_mod_wav(bytes, progress);
+    auto rendered = convert::music_render_mod_wav_with(bytes, {settings.gain_db, settings.max_seconds}, progress);
     bar.reset();
-    if (!wav) return tl::unexpected(std::move(wav.error()));
-    return OutputBytes(std::move(*wav));
+    if (!rendered) {
+      const std::string hint = too_long_hint(rendered.error());
+      if (hint.empty()) return tl::unexpected(std::move(rendered.error()));
+      return tl::unexpected(conversion_error::Refused{rendered.error().message() + hint});
+    }
+    return OutputBytes(std::move(rendered->wav))
+        .with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
   } catch (const std::exception&) {
     // What the export's guard reports for the same fault; a batch runs this
     // on worker threads, where nothing may escape.
@@ -96,24 +149,31 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("-o,--output", detect->output, "Write the result here (default: standard output)");
   cmd->callback([&dispatch, detect] { dispatch.action = [detect] { return run_detect(*detect); }; });
 
-  add_conversion(*group, dispatch, "hmp-to-mid", "Convert an HMP song to a Standard MIDI File (format 1)",
-                 "Write the .mid file here", zarv_music_hmp_to_smf, false, ".mid");
+  add_conversion_with(*group, dispatch, "hmp-to-mid", "Convert an HMP song to a Standard MIDI File (format 1)",
+                      "Write the .mid file here", hmp_to_mid, false, ".mid");
 
   add_conversion_with(*group, dispatch, "p41a-to-mod",
                       "Convert a module packed with The Player 4.1A to a four-channel ProTracker module",
                       "Write the .mod file here", p41a_to_mod, false, ".mod");
 
   // The song's own bar only when one song is rendered: -d marks a batch.
-  auto batch_dir = std::make_shared<const CLI::Option*>(nullptr);
+  auto settings = std::make_shared<RenderSettings>();
   auto* render = add_conversion_with(
       *group, dispatch, "render",
       "Render a tracker module (packed or ProTracker) to a 16-bit stereo WAV file at 44,100 Hz",
       "Write the .wav file here",
-      [batch_dir](std::span<const std::uint8_t> bytes) {
-        return render_wav(bytes, *batch_dir == nullptr || (*batch_dir)->count() == 0);
-      },
-      false, ".wav");
-  *batch_dir = render->get_option("--dir");
+      [settings](std::span<const std::uint8_t> bytes) { return render_wav(bytes, *settings); }, false, ".wav");
+  render
+      ->add_option("--gain", settings->gain_db,
+                   "Scale the mix by this many decibels before it is clipped to 16 bits (default 0; four channels "
+                   "at full level clip, -6 gives them room)")
+      ->check(CLI::Range(-100.0, 100.0));
+  render
+      ->add_option("--max-seconds", settings->max_seconds,
+                   "Refuse songs that play longer than this (default 3600; 0 for no limit but the WAV file's, "
+                   "about 6.8 hours)")
+      ->check(CLI::Range(0.0, 1e9));
+  settings->batch_dir = render->get_option("--dir");
 }
 
 }  // namespace zarv::cli

@@ -25,9 +25,10 @@ codec::Result<Hmp, Error> Hmp::parse(std::span<const std::uint8_t> bytes) {
   return song;
 }
 
-codec::ByteBuffer Hmp::to_smf() const { return smf::encode(*this); }
+codec::ByteBuffer Hmp::to_smf(smf::Summary* summary) const { return smf::encode(*this, summary); }
 
-codec::Result<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std::uint8_t> bytes) {
+codec::Result<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std::uint8_t> bytes,
+                                                            smf::Summary* summary) {
   auto header = hmp::read_header(bytes);
   if (!header) return tl::unexpected(std::move(header.error()));
   auto directory = hmp::read_chunk_directory(bytes, header->track_count);
@@ -40,7 +41,7 @@ codec::Result<codec::ByteBuffer, Error> Hmp::convert_to_smf(std::span<const std:
   smf::write_header(out, directory->size());
   for (std::size_t t = 0; t < directory->size(); ++t) {
     const hmp::TrackDir& entry = (*directory)[t];
-    smf::TrackWriter writer(out);
+    smf::TrackWriter writer(out, summary);
     if (t == 0) writer.tempo(header->bpm);
     auto read = hmp::read_track_events(bytes.subspan(entry.offset, entry.length), t, writer);
     if (!read) return tl::unexpected(std::move(read.error()));

@@ -11,6 +11,9 @@
 #include "music/hmp/event.hpp"
 
 namespace zarv::music {
+namespace smf {
+struct Summary;
+}
 
 struct Hmp {
   std::vector<hmp::Track> tracks;  // in file order
@@ -26,13 +29,15 @@ struct Hmp {
 
   // The song as a format-1 Standard MIDI File (smf::encode). Cannot fail
   // for a parsed song; a song built by hand with more than 65,535 tracks is
-  // an InternalFault.
-  codec::ByteBuffer to_smf() const;
+  // an InternalFault. Channel events with a data byte of 0x80 or more are
+  // kept as sequencer-specific meta events, counted in `summary` if given.
+  codec::ByteBuffer to_smf(smf::Summary* summary = nullptr) const;
 
   // parse(bytes) then to_smf(), with the same result and the same first
   // error, in one pass: each track is written into the file as it is read,
   // so nothing is held per event and memory is the input and the file.
-  static codec::Result<codec::ByteBuffer, Error> convert_to_smf(std::span<const std::uint8_t> bytes);
+  static codec::Result<codec::ByteBuffer, Error> convert_to_smf(std::span<const std::uint8_t> bytes,
+                                                                smf::Summary* summary = nullptr);
 };
 
 }  // namespace zarv::music

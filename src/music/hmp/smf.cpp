@@ -1,5 +1,6 @@
 #include "music/hmp/smf.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 #include <variant>
@@ -10,7 +11,8 @@
 namespace zarv::music::smf {
 namespace {
 
-constexpr std::uint32_t kMaxTempo = 0xFF'FFFF;  // a tempo event holds 24 bits
+constexpr std::uint32_t kTempoBits = 0xFF'FFFF;  // a tempo event holds 24 bits
+constexpr std::uint32_t kFastestTempo = 1;
 constexpr std::uint8_t kEndOfTrackEvent[] = {0xFF, hmp::kEndOfTrack, 0x00};
 
 std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
@@ -55,11 +57,11 @@ void push_vlq(codec::ByteBuffer& out, std::uint32_t value) {
 
 std::uint32_t tempo_for_bpm(std::uint32_t bpm) {
   if (bpm == 0) return kDefaultTempo;
-  // Below 4 quarter notes a minute the tempo exceeds 24 bits; the slowest
-  // tempo the event can hold is the closest one, where keeping only the low
-  // bits would play such a song at an arbitrary faster speed.
   const std::uint32_t tempo = 60'000'000 / bpm;
-  return tempo > kMaxTempo ? kMaxTempo : tempo;
+  // A tempo of 0 would stop the clock of every reader; 1 microsecond per
+  // quarter note is as fast as a tempo event can say.
+  if (tempo == 0) return kFastestTempo;
+  return tempo & kTempoBits;
 }
 
 void write_header(codec::ByteBuffer& out, std::size_t track_count) {
@@ -71,7 +73,7 @@ void write_header(codec::ByteBuffer& out, std::size_t track_count) {
   out.append(counts, sizeof counts);
 }
 
-TrackWriter::TrackWriter(codec::ByteBuffer& out) : out_(out) {
+TrackWriter::TrackWriter(codec::ByteBuffer& out, Summary* summary) : out_(out), summary_(summary) {
   out_.append(std::string_view("MTrk"));
   length_at_ = out_.size();
   put_u32be(out_, 0);  // patched by finish()
@@ -104,6 +106,14 @@ void TrackWriter::meta(std::uint8_t kind, std::span<const std::uint8_t> body) {
   write_body_event(lead, body);
 }
 
+void TrackWriter::keep_as_meta(std::uint8_t status, std::span<const std::uint8_t> data) {
+  std::uint8_t body[4] = {kNonCommercialId, status};
+  std::copy(data.begin(), data.end(), body + 2);
+  const std::uint8_t lead[] = {0xFF, kSequencerSpecific};
+  write_body_event(lead, std::span<const std::uint8_t>(body, 2 + data.size()));
+  if (summary_ != nullptr) ++summary_->kept_as_meta;
+}
+
 void TrackWriter::write_body_event(std::span<const std::uint8_t> lead, std::span<const std::uint8_t> body) {
   push_vlq(out_, pending_);
   out_.append(lead);
@@ -126,13 +136,13 @@ void TrackWriter::finish() {
                               codec::ByteOrder::Big);
 }
 
-codec::ByteBuffer encode(const Hmp& song) {
+codec::ByteBuffer encode(const Hmp& song, Summary* summary) {
   codec::ByteBuffer out;
   out.reserve(reserve_size(song));
   write_header(out, song.tracks.size());
   for (std::size_t t = 0; t < song.tracks.size(); ++t) {
     const hmp::Track& track = song.tracks[t];
-    TrackWriter writer(out);
+    TrackWriter writer(out, summary);
     if (t == 0) writer.tempo(song.bpm);
     for (const hmp::Event& event : track.events) std::visit(Replay{track, writer}, event);
     writer.finish();

@@ -1,6 +1,9 @@
 # Music: name the container of the sample song, convert the HMP song to a
-# Standard MIDI File, name the result's container too, and list what the
-# MIDI file holds (with the system's MIDI reader when it is there).
+# Standard MIDI File (its two loop markers, which no channel event may hold,
+# are kept as sequencer-specific meta events, and the command says so), name
+# the result's container too, and list what the MIDI file holds with the
+# system's strict MIDI reader when it is there: a file it refused would stop
+# the demo.
 echo "\$ zarv music detect song.hmp"
 "$ZARV" music detect "$SAMPLES/song.hmp"; echo
 echo "\$ zarv music hmp-to-mid song.hmp -o song.mid"

@@ -33,6 +33,16 @@ a, b = recordings
 print("recordings: {} samples each; largest difference {} steps (of 32767), loudest sample {}".format(
     len(a) if len(a) == len(b) else "unequal", max(abs(x - y) for x, y in zip(a, b)), max(abs(x) for x in a)))
 PY
+# Headroom: the gain scales the mix before it is clipped to 16 bits (a
+# render that clips says how many samples and suggests a gain), and songs
+# longer than --max-seconds (an hour unless told) are refused before they
+# play.
+echo "\$ zarv music render --gain -6 song.mod -o song-quieter.wav"
+"$ZARV" music render --gain -6 "$SAMPLES/song.mod" -o "$OUT/song-quieter.wav"
+echo "\$ zarv music render --max-seconds 10 song.mod   # a 19.2-second song"
+status=0
+"$ZARV" music render --max-seconds 10 "$SAMPLES/song.mod" -o "$OUT/song-limited.wav" || status=$?
+echo "  (exit status $status)"
 # Both songs at once, one WAV each in a folder.
 echo "\$ zarv music render song.p41a song.mod -d rendered/"
 "$ZARV" music render "$SAMPLES/song.p41a" "$SAMPLES/song.mod" -d "$OUT/rendered" -q
