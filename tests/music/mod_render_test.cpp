@@ -355,6 +355,11 @@ TEST(RenderModWav, SongsLongerThanTheLimitAreRefusedBeforeTheyPlay) {
   auto twice = render_mod_wav(demo, 2, 44100, RenderOptions{0, 30});
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error().message(), "song too long: 38.4 s, at most 30.0 s allowed");
+  // The player's estimate of the demo song is 19.2 s, and it plays 19.3 s:
+  // a limit in between passes the estimate and stops the rendering.
+  auto outlasting = render_mod_wav(demo, 1, 44100, RenderOptions{0, 19.26});
+  ASSERT_FALSE(outlasting);
+  EXPECT_EQ(outlasting.error().message(), "song too long: more than 19.3 s, at most 19.3 s allowed");
   // A limit the song fits is no change at all.
   auto within = render_mod_wav(demo, 1, 44100, RenderOptions{0, 20});
   ASSERT_TRUE(within) << within.error().message();
