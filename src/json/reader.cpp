@@ -549,7 +549,7 @@ bool Reader::next_element() {
   return true;
 }
 
-bool Reader::end_array() {
+bool Reader::end_array(std::size_t length, std::string_view expected) {
   if (error_) return false;
   skip_whitespace();
   if (at_end()) return fail_peek(Syntax::EofWhileList);
@@ -559,12 +559,15 @@ bool Reader::end_array() {
     --depth_;
     return true;
   }
-  if (c == ',') {
-    ++pos_;
-    skip_whitespace();
-    if (!at_end() && byte_at(pos_) == ']') return fail_peek(Syntax::TrailingComma);
+  if (c != ',') return fail_peek(Syntax::TrailingCharacters);
+  // Too many elements: the message names how many there are, so the rest
+  // of the array is walked (and checked) to count them.
+  std::size_t count = length;
+  while (next_element()) {
+    if (!skip_value()) return false;
+    ++count;
   }
-  return fail_peek(Syntax::TrailingCharacters);
+  return !failed() && fail_invalid_length(count, expected);
 }
 
 // ---- Scalars ----

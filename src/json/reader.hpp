@@ -158,10 +158,12 @@ class Reader {
   // True when another element follows (the caller reads it next). False at
   // the closing bracket (consumed) or on failure.
   bool next_element();
-  // For arrays of a fixed length: after the wanted elements, expects the
-  // closing bracket; more elements fail as "trailing characters" (or
-  // "trailing comma" for a comma before the bracket).
-  bool end_array();
+  // For arrays of a fixed length: after the `length` wanted elements,
+  // expects the closing bracket. More elements are skipped (their syntax
+  // still checked) and counted, and the array fails after its closing
+  // bracket as "invalid length {count}, expected {expected}"; a comma before
+  // the bracket is a "trailing comma", anything else "trailing characters".
+  bool end_array(std::size_t length, std::string_view expected);
 
   // ---- Scalars ----
 

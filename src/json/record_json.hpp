@@ -204,7 +204,7 @@ bool read_fixed_array(Reader& r, std::array<T, N>& out) {
     if (!r.next_element()) return !r.failed() && r.fail_invalid_length(i, expected);
     if (!read_value(r, out[i])) return false;
   }
-  return r.end_array();
+  return r.end_array(N, expected);
 }
 
 }  // namespace detail

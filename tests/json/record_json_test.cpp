@@ -207,7 +207,15 @@ TEST(RecordJson, ErrorsInNestedMembersAndContainers) {
       {"variant not a string", with("\"Big\"", "1"), "expected value at line 3 column 17"},
       {"short array", with("    3,\n    4\n", "    3\n"),
        "invalid length 3, expected an array of length 4 at line 12 column 3"},
-      {"long array", with("    4\n", "    4,\n    5\n"), "trailing characters at line 13 column 5"},
+      // Extra elements are counted (nested ones as one) and the length
+      // named after the closing bracket; a broken extra keeps its own fault.
+      {"long array", with("    4\n", "    4,\n    5\n"),
+       "invalid length 5, expected an array of length 4 at line 14 column 3"},
+      {"long array, nested extras", with("    4\n", "    4,\n    [5, {\"x\": 6}],\n    7\n"),
+       "invalid length 6, expected an array of length 4 at line 15 column 3"},
+      {"long array, broken extra", with("    4\n", "    4,\n    5 6\n"), "expected `,` or `]` at line 13 column 7"},
+      {"long array, trailing comma", with("    4\n", "    4,\n    5,\n"), "trailing comma at line 14 column 3"},
+      {"no comma after the last", with("    4\n", "    4 5\n"), "trailing characters at line 12 column 7"},
       {"array comma", with("    4\n", "    4,\n"), "trailing comma at line 13 column 3"},
       {"array wrong type", with("\"bytes\": [", "\"bytes\": 7, \"x\": ["),
        "invalid type: integer `7`, expected an array of length 4 at line 8 column 12"},
