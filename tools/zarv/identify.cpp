@@ -2,132 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <set>
-
-#include "cli_support.hpp"
-#include "convert/detect_dungeon.hpp"
-#include "convert/detect_save.hpp"
-#include "convert/operations.hpp"
-#include "graphics/archive.hpp"
-#include "music/detect.hpp"
-#include "music/mac_rsrc.hpp"
-#include "music/snd.hpp"
-#include "ovn/ovn.hpp"
-#include "saves/save_dump.hpp"
+#include "convert/identify.hpp"
 
 namespace zarv::cli {
-namespace {
-
-const char* order_name(codec::ByteOrder order) {
-  return order == codec::ByteOrder::Little ? "little-endian" : "big-endian";
-}
-
-std::optional<FileKind> as_dungeon(std::span<const std::uint8_t> bytes) {
-  auto dungeon = convert::parse_dungeon(bytes);
-  if (!dungeon) return std::nullopt;
-  std::size_t squares = 0;
-  for (const auto& map : dungeon->maps) squares += std::size_t{map.width()} * map.height();
-  return FileKind{"dungeon", "dungeon",
-                  fmt::format("{}, {} maps, {} squares, {} object list entries", order_name(dungeon->byte_order),
-                              dungeon->maps.size(), squares, dungeon->object_list.size())};
-}
-
-std::optional<FileKind> as_graphics(std::span<const std::uint8_t> bytes) {
-  auto archive = graphics::Archive::parse(bytes);
-  if (!archive) return std::nullopt;
-  return FileKind{
-      "graphics archive", "graphics",
-      fmt::format("format {}, {}, {} items, {} images", archive->format_version(), order_name(archive->byte_order()),
-                  archive->entry_count(), convert::archive_image_keys(*archive).size())};
-}
-
-std::optional<FileKind> as_music(std::span<const std::uint8_t> bytes) {
-  auto format = music::detect(bytes);
-  if (!format) return std::nullopt;
-  switch (*format) {
-    case music::Format::Hmp:
-      return FileKind{"HMP song", "music", fmt::format("{} bytes", bytes.size())};
-    case music::Format::Smf:
-      return FileKind{"Standard MIDI File", "music", fmt::format("{} bytes", bytes.size())};
-    case music::Format::Mod:
-      return FileKind{"ProTracker module", "music", fmt::format("{} bytes", bytes.size())};
-    case music::Format::PackedMod:
-      return FileKind{"packed tracker module", "music", fmt::format("{} bytes", bytes.size())};
-  }
-  return std::nullopt;
-}
-
-std::optional<FileKind> as_executable(std::span<const std::uint8_t> bytes) {
-  auto ovn = ovn::Ovn::parse(bytes);
-  if (!ovn) return std::nullopt;
-  return FileKind{"hunk executable", "ovn",
-                  fmt::format("{} hunks, checksums {}", ovn->header().n_hunks,
-                              ovn->verify_checksums().all_valid() ? "valid" : "broken")};
-}
-
-std::optional<FileKind> as_save(std::span<const std::uint8_t> bytes) {
-  auto detected = convert::detect_save(bytes);
-  if (!detected) return std::nullopt;
-  const auto variant = saves::variant_name(detected->variant);
-  const char* order = order_name(detected->order);
-  auto summary = saves::SaveDump::gameplay_only(detected->save, detected->variant);
-  if (!summary) {
-    return FileKind{"savegame", "save",
-                    fmt::format("{}, {}, its gameplay does not decode: {}", variant, order, summary.error().message())};
-  }
-  const auto& party = summary->gameplay.savegamebuffer;
-  return FileKind{"savegame", "save",
-                  fmt::format("{}, {}, {}, party on map {} at ({}, {}), {}", variant, order,
-                              plural(summary->gameplay.champions.size(), "champion", "champions"), party.player_map,
-                              party.player_x, party.player_y, plural(party.game_tick, "tick", "ticks"))};
-}
-
-const char* wrapper_name(music::ForkWrapper wrapper) {
-  switch (wrapper) {
-    case music::ForkWrapper::Raw:
-      return "bare";
-    case music::ForkWrapper::AppleDouble:
-      return "in AppleDouble";
-    case music::ForkWrapper::MacBinary:
-      return "in MacBinary";
-  }
-  return "bare";
-}
-
-std::optional<FileKind> as_resource_fork(std::span<const std::uint8_t> bytes) {
-  auto unwrapped = music::unwrap_resource_fork_tagged(bytes);
-  if (!unwrapped) return std::nullopt;
-  auto fork = music::ResourceFork::parse(unwrapped->fork);
-  if (!fork) return std::nullopt;
-  std::set<music::TypeCode> types;
-  for (const auto& resource : fork->resources) types.insert(resource.type_code);
-  return FileKind{
-      "resource fork", "resfork",
-      fmt::format("{}, {} of {}", wrapper_name(unwrapped->wrapper),
-                  plural(fork->resources.size(), "resource", "resources"), plural(types.size(), "type", "types"))};
-}
-
-std::optional<FileKind> as_sound(std::span<const std::uint8_t> bytes) {
-  auto sound = music::Snd::parse(bytes);
-  if (!sound || sound->sample_rate == 0) return std::nullopt;
-  return FileKind{
-      "Macintosh sound", "sound",
-      fmt::format("8-bit, {} Hz, {}, {:.2f} s", sound->sample_rate, plural(sound->samples.size(), "sample", "samples"),
-                  static_cast<double>(sound->samples.size()) / sound->sample_rate)};
-}
-
-}  // namespace
 
 std::optional<FileKind> identify(std::span<const std::uint8_t> bytes) {
-  // Magic bytes first (music, executables, wrapped forks), then the
-  // formats told by their structure: a fork's map must agree with its
-  // header, a savegame's header with one variant; last the graphics
-  // signature and the plausible dungeon header, which a savegame also holds;
-  // a sound's few header fields tell least.
-  for (auto probe : {as_music, as_executable, as_resource_fork, as_save, as_graphics, as_dungeon, as_sound}) {
-    if (auto kind = probe(bytes)) return kind;
-  }
-  return std::nullopt;
+  auto found = convert::identify(bytes);
+  if (!found) return std::nullopt;
+  return FileKind{std::string(convert::kind_name(found->kind)), std::string(convert::kind_command(found->kind)),
+                  std::move(found->summary)};
 }
 
 std::string other_command_hint(std::span<const std::uint8_t> bytes, const std::string& group) {

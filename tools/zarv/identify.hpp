@@ -1,6 +1,6 @@
 #pragma once
-// Tells what kind of file zarv holds in its hands, with a one-line summary,
-// by trying the library's own readers from the most to the least telling.
+// What kind of file zarv holds in its hands, as the command shows it: the
+// library's detection with the kind's name and command group as text.
 #include <cstdint>
 #include <optional>
 #include <span>
