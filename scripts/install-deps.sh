@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   python3 python3-mido python3-pytest python3-mypy jq
   libwildmidi-dev libopenmpt-dev
+  chromium
 )
 
 missing=()

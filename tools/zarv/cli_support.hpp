@@ -122,5 +122,6 @@ void add_ovn_commands(CLI::App& app, Dispatch& dispatch);
 void add_info_command(CLI::App& app, Dispatch& dispatch);
 void add_resfork_commands(CLI::App& app, Dispatch& dispatch);
 void add_save_commands(CLI::App& app, Dispatch& dispatch);
+void add_atlas_command(CLI::App& app, Dispatch& dispatch);
 
 }  // namespace zarv::cli

@@ -30,6 +30,7 @@ int run(int argc, char** argv) {
   zarv::cli::add_music_commands(app, dispatch);
   zarv::cli::add_ovn_commands(app, dispatch);
   zarv::cli::add_resfork_commands(app, dispatch);
+  zarv::cli::add_atlas_command(app, dispatch);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The build writes the manual page and the completion script with these.
