@@ -11,6 +11,7 @@
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
 #include "convert/detect_save.hpp"
+#include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
 #include "dungeon/body.hpp"
 #include "graphics/archive.hpp"
@@ -238,32 +239,20 @@ void dungeon_page(Page& page, std::span<const std::uint8_t> bytes) {
 
 // ---- savegames --------------------------------------------------------------
 
-// A champion's name: the stored bytes up to the first NUL, printable ASCII
-// kept and anything else escaped.
-std::string champion_name(const saves::Base64Block& block) {
-  auto bytes = block.known_bytes();
-  std::size_t end = 0;
-  while (end < bytes.size() && bytes[end] != 0) ++end;
-  return escaped_text(bytes.first(end));
-}
-
-// The map of the party's level, read from the dungeon sections the savegame
-// carries; nothing when they do not hold that map.
-std::optional<MapGrid> saved_level(const saves::SaveFile& save, std::size_t level) {
-  constexpr std::size_t kDescriptorSize = 16;
-  const std::span<const std::uint8_t> table = bytes_of(save.map_table);
-  if (table.size() < (level + 1) * kDescriptorSize) return std::nullopt;
-  auto map = dungeon::Map::parse(table.subspan(level * kDescriptorSize, kDescriptorSize), save.byte_order);
-  if (!map) return std::nullopt;
+// The map of the party's level, its descriptor from the savegame's map
+// table and its squares from the dungeon sections the savegame carries;
+// nothing when they do not hold that map.
+std::optional<MapGrid> saved_level(const saves::SaveDump& dump, const saves::SaveFile& save, std::size_t level) {
+  const auto maps = convert::save_maps(dump);
+  if (level >= maps.size()) return std::nullopt;
   const std::span<const std::uint8_t> block = bytes_of(save.map_data);
-  const auto slice = map->map_offset <= block.size() ? block.subspan(map->map_offset) : block.subspan(block.size());
-  auto body = dungeon::MapBody::parse(slice, *map, level);
+  const std::size_t offset = std::min<std::size_t>(maps[level].map_offset, block.size());
+  auto body = dungeon::MapBody::parse(block.subspan(offset), maps[level], level);
   if (!body) return std::nullopt;
   MapGrid grid;
   grid.width = body->width;
   grid.height = body->height;
   grid.tiles.assign(body->tiles.begin(), body->tiles.end());
-  grid.tiles.resize(std::size_t{grid.width} * grid.height, 0);
   for (const dungeon::Tile t : grid.tiles) grid.has_objects.push_back(dungeon::tile_has_objects(t));
   return grid;
 }
@@ -271,28 +260,33 @@ std::optional<MapGrid> saved_level(const saves::SaveFile& save, std::size_t leve
 void save_page(Page& page, std::span<const std::uint8_t> bytes) {
   auto detected = convert::detect_save(bytes);
   if (!detected) return page.problem(detected.error().message());
-  auto dump = saves::SaveDump::gameplay_only(detected->save, detected->variant);
-  page.html += "<p>" + html_escape(saves::variant_name(detected->variant)) + ", " +
-               (detected->order == codec::ByteOrder::Little ? "little-endian" : "big-endian") + "</p>\n";
+  // The sections come along for the map of the party's level.
+  auto dump = saves::SaveDump::self_contained(detected->save, detected->variant);
   if (!dump) return page.problem("the gameplay does not decode: " + dump.error().message());
+  if (dump->header.save_name)
+    page.html += "<p>Saved as &ldquo;" + html_escape(*dump->header.save_name) + "&rdquo;</p>\n";
+  for (const auto& warning : convert::save_value_problems(*dump)) {
+    page.html += "<p class=\"problem\">warning: " + html_escape(warning) + "</p>\n";
+  }
   const auto& party = dump->gameplay.savegamebuffer;
   page.html += "<h2>Clock</h2>\n<table>\n" + row({"game tick", num(party.game_tick)}) +
                row({"last creature tick", num(party.last_creature_tick)}) +
                row({"last action tick", num(party.last_action_tick)}) + "</table>\n";
-  page.html += "<h2>Party</h2>\n<table>\n" + row({"champion", "health", "stamina", "mana", "food", "water"}, "th");
-  for (const auto& c : dump->gameplay.champions) {
-    page.html += row({html_escape(champion_name(c.name1) + " " + champion_name(c.name2)),
-                      fmt::format("{} / {}", c.cur_hp, c.max_hp), fmt::format("{} / {}", c.cur_stamina, c.max_stamina),
-                      fmt::format("{} / {}", c.cur_mp, c.max_mp), num(c.food), num(c.water)});
+  page.html +=
+      "<h2>Party</h2>\n<table>\n" + row({"champion", "title", "hit points", "stamina", "mana", "food", "water"}, "th");
+  for (std::size_t i = 0; i < dump->gameplay.champions.size(); ++i) {
+    const auto& c = dump->gameplay.champions[i];
+    const std::string name = html_escape(convert::name_text(c.name1));
+    page.html += row({i == party.active_hero_idx ? "<strong>" + name + "</strong> (active)" : name,
+                      html_escape(convert::name_text(c.name2)), fmt::format("{} / {}", c.cur_hp, c.max_hp),
+                      fmt::format("{} / {}", c.cur_stamina, c.max_stamina), fmt::format("{} / {}", c.cur_mp, c.max_mp),
+                      num(c.food), num(c.water)});
   }
   static constexpr const char* kFacing[4] = {"north", "east", "south", "west"};
   page.html += "</table>\n<p>On map " + std::to_string(party.player_map) + " at (" + std::to_string(party.player_x) +
                ", " + std::to_string(party.player_y) + "), facing " + kFacing[party.player_dir & 3] + "</p>\n";
-  auto level = saved_level(detected->save, party.player_map);
+  auto level = saved_level(*dump, detected->save, party.player_map);
   if (!level) return page.problem("the savegame's dungeon sections hold no map " + std::to_string(party.player_map));
-  if (party.player_x >= level->width || party.player_y >= level->height) {
-    page.html += "<p>The party's square lies outside this map, so it is not drawn.</p>\n";
-  }
   page.html += map_legend_html() + "<div class=\"maps\">\n";
   map_figure(page, *level, party.player_map, StartMark{party.player_x, party.player_y, party.player_dir & 3u}, false);
   page.html += "</div>\n";

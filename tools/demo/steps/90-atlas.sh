@@ -4,5 +4,5 @@
 echo "\$ zarv atlas demo-out/ -o demo-out/atlas"
 "$ZARV" atlas "$OUT" -o "$OUT/atlas" -q
 echo "\$ zarv atlas demo-out/ -o demo-out/atlas   # again: nothing changed"
-"$ZARV" atlas "$OUT" -o "$OUT/atlas" -q | head -1
+"$ZARV" atlas "$OUT" -o "$OUT/atlas" -q
 echo "open file://$OUT/atlas/index.html in a browser"
