@@ -1,6 +1,7 @@
 // zarv atlas FOLDER -o SITE: every file of a game folder shown as a static
 // web site that opens from disk, with an index of what each file is and of
 // what could not be read.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
