@@ -355,7 +355,10 @@ TrackFacts track_facts(const music::hmp::Track& track) {
 
 std::string joined(const std::set<unsigned>& values) {
   std::string out;
-  for (unsigned v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+  for (unsigned v : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(v);
+  }
   return out.empty() ? "&ndash;" : out;
 }
 
