@@ -33,6 +33,12 @@ struct Render {
         "ENT1 field layout [{}] differs from the expected T1 I1 D1 S1 F1 G1 P2 (the hardcoded 8-byte record shape)",
         pairs);
   }
+  std::string operator()(const ItemTooLarge& e) const {
+    return fmt::format("item {} is {} bytes, more than the {} its size field can hold", e.item, e.size, e.limit);
+  }
+  std::string operator()(const TooManyItems& e) const {
+    return fmt::format("the archive already holds {} items, as many as its entry count can number", e.limit);
+  }
 };
 
 }  // namespace

@@ -37,10 +37,22 @@ struct Ent1Layout {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> layout;
 };
 
-// A failed graphics archive parse; message() is the exact one-line text
-// (a record error keeps its own rendering).
+// Writing: an item larger than its size-table field can hold (16 bits for
+// items 1 onwards, 32 bits for the index). Items are never cut to fit.
+struct ItemTooLarge {
+  std::size_t item = 0;
+  std::size_t size = 0;
+  std::size_t limit = 0;
+};
+// Writing: no item number is left for another item.
+struct TooManyItems {
+  std::size_t limit = 0;
+};
+
+// A failed graphics archive parse or write; message() is the exact one-line
+// text (a record error keeps its own rendering).
 class Error : public codec::VariantError<codec::RecordError, Truncated, BadSignature, UnsupportedVersion, Ent1Truncated,
-                                         SizeMismatch, Ent1Layout> {
+                                         SizeMismatch, Ent1Layout, ItemTooLarge, TooManyItems> {
  public:
   using VariantError::VariantError;
   std::string message() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/archive.hpp"
+#include "graphics/editable_archive.hpp"
 #include "samples/graphics_samples.hpp"
 
 namespace zarv::graphics {
@@ -32,6 +33,16 @@ TEST(SampleArchives, EveryImageDecodesToThePictureItEncodes) {
       auto decoded = archive->decode_image(image.cls1, image.cls2, image.cls4);
       EXPECT_TRUE(!decoded || !*decoded) << sample.name << " " << image.form << " decoded";
     }
+  }
+}
+
+TEST(SampleArchives, ReadAndWrittenUnchangedGiveTheSameBytes) {
+  for (const auto& sample : samples::graphics_samples()) {
+    auto editable = EditableArchive::read(sample.bytes);
+    ASSERT_TRUE(editable) << sample.name << ": " << editable.error().message();
+    auto written = editable->to_bytes();
+    ASSERT_TRUE(written) << sample.name << ": " << written.error().message();
+    EXPECT_TRUE(std::equal(written->begin(), written->end(), sample.bytes.begin(), sample.bytes.end())) << sample.name;
   }
 }
 
