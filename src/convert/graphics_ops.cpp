@@ -42,12 +42,13 @@ std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& arch
     info.item = entry->data;
     const auto header = graphics::ImageHeader::read(payload, archive.byte_order());
     if (header) info.size = std::array<std::uint16_t, 2>{header->width(), header->height()};
-    info.payload = graphics::payload_form_name(payload, archive.byte_order(), archive.format_version(), eight_bit);
+    const auto form = graphics::classify_payload(payload, archive.byte_order(), archive.format_version(), eight_bit);
+    info.payload = form ? graphics::payload_form_name(*form) : graphics::unclassified_payload_name(form.error());
     if (underlay_table) info.underlay = graphics::underlay_of_in(*underlay_table, archive.byte_order(), entry->data);
     // An image listed as its own underlay is drawn plain; any other overlay
     // is a 4-bit body drawn over its underlay, whatever the archive format.
     if (info.underlay == entry->data) info.underlay.reset();
-    if (info.underlay && header) info.payload = "4-bit body";
+    if (info.underlay && header) info.payload = graphics::payload_form_name(graphics::PayloadForm::Body4);
     records.push_back(info);
   }
   return records;

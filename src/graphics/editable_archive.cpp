@@ -37,7 +37,8 @@ codec::Result<std::uint16_t, Error> EditableArchive::append_item(codec::ByteBuff
 codec::Result<codec::ByteBuffer, Error> EditableArchive::to_bytes() const {
   std::size_t total = 2 * items_.size() + 6;
   for (std::size_t k = 0; k < items_.size(); ++k) {
-    if (items_[k].size() > size_limit(k)) return tl::unexpected(Error(ItemTooLarge{k, items_[k].size(), size_limit(k)}));
+    if (items_[k].size() > size_limit(k))
+      return tl::unexpected(Error(ItemTooLarge{k, items_[k].size(), size_limit(k)}));
     total += items_[k].size();
   }
   codec::ByteBuffer out;

@@ -10,9 +10,9 @@
 namespace zarv::graphics {
 namespace {
 
+using codec::ByteOrder;
 using testing::ArchiveBuilder;
 using testing::ByteVector;
-using codec::ByteOrder;
 
 ByteVector two_item_archive(ByteOrder order) {
   ArchiveBuilder b;

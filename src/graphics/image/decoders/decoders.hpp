@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "codec/byte_buffer.hpp"
 #include "codec/byte_order.hpp"
 #include "codec/result.hpp"
 #include "graphics/image/image.hpp"
 #include "graphics/image/image_error.hpp"
+#include "graphics/image/payload_form.hpp"
 
 namespace zarv::graphics {
 
@@ -26,10 +26,11 @@ codec::Result<Image, ImageError> parse_format4(Payload payload, ByteOrder order)
 // 4-bit body codec. The flags are bits 6 and 0 of the archive's flags.
 codec::Result<Image, ImageError> parse_format5(Payload payload, ByteOrder order, bool eight_bit, bool trailing_palette);
 
-// The name of the form a payload is stored in, chosen as the decoders
-// choose it ("C4towns", "FmTownsU4", "Bits4", "Bits8", "LZ77 mode 2",
-// "LZ77 mode 3", "4-bit body"), or why none fits ("truncated", ...).
-std::string_view payload_form_name(Payload payload, ByteOrder order, std::uint16_t format_version, bool eight_bit);
+// A plain payload of a form classify_payload gave for it (the header and
+// the form's fixed fields are known to be there). The 4-bit body takes its
+// trailing local palette when trailing_palette is set.
+codec::Result<Image, ImageError> decode_payload(PayloadForm form, Payload payload, ByteOrder order,
+                                                bool trailing_palette);
 
 // The C4towns codec on a whole payload whose header gave width and height.
 codec::Result<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t width, std::uint16_t height);
