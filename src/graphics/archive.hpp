@@ -29,6 +29,10 @@ inline constexpr std::uint8_t kKindValue2 = 12;
 inline constexpr std::uint8_t kFlagTrailingPalette = 0x01;
 inline constexpr std::uint8_t kFlagEightBit = 0x40;
 
+// Underlay chains longer than this are not drawn; it also ends cycles in
+// the underlay table.
+inline constexpr int kCompositionDepth = 16;
+
 // What a lookup by class key yields: an inline value, or a view of an item.
 struct EntryValue {
   std::uint16_t value = 0;

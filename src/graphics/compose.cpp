@@ -8,8 +8,6 @@
 namespace zarv::graphics {
 namespace {
 
-// Chains longer than this are not drawn; it also ends cycles in the table.
-constexpr int kCompositionDepth = 16;
 constexpr std::size_t kUnderlayRecordSize = 4;
 // decode_image's palette fallback: the third set of 16-colour palettes,
 // second block.

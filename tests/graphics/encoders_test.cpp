@@ -50,7 +50,7 @@ struct Shape {
 };
 // The header's limits, odd sides (the nibble codecs' padding column), one
 // pixel, and empty images.
-constexpr Shape kShapes[] = {{0, 0}, {0, 5}, {7, 0},     {1, 1},  {1, 1023}, {1023, 1}, {3, 2},
+constexpr Shape kShapes[] = {{0, 0}, {0, 5},   {7, 0},   {1, 1},   {1, 1023}, {1023, 1}, {3, 2},
                              {5, 2}, {37, 23}, {64, 48}, {33, 17}, {1023, 3}, {2, 700}};
 
 struct FormCase {
@@ -76,8 +76,7 @@ void expect_same(const Image& got, const Image& want) {
   EXPECT_EQ(got.height, want.height);
   ASSERT_EQ(got.pixels.size(), want.pixels.size());
   const auto mismatch = std::mismatch(got.pixels.begin(), got.pixels.end(), want.pixels.begin());
-  EXPECT_EQ(mismatch.first, got.pixels.end()) << "first differing pixel "
-                                              << (mismatch.first - got.pixels.begin());
+  EXPECT_EQ(mismatch.first, got.pixels.end()) << "first differing pixel " << (mismatch.first - got.pixels.begin());
 }
 
 TEST(PayloadEncoders, EveryFormDecodesToTheImageItEncodes) {
@@ -120,7 +119,8 @@ TEST(PayloadEncoders, TheLargestImageRoundTripsInEveryForm) {
 // Runs and counts at the edges of their encodings: every count form of the
 // 4-bit body and of C4towns, and runs longer than one count can hold.
 TEST(PayloadEncoders, RunsAtEveryCountBoundaryRoundTrip) {
-  for (const std::size_t run : {1u, 2u, 3u, 8u, 9u, 16u, 17u, 256u, 257u, 271u, 272u, 65535u, 65536u, 65537u, 200000u}) {
+  for (const std::size_t run :
+       {1u, 2u, 3u, 8u, 9u, 16u, 17u, 256u, 257u, 271u, 272u, 65535u, 65536u, 65537u, 200000u}) {
     Image image;
     image.width = 1000;
     image.height = static_cast<std::uint16_t>((run + 2 + 999) / 1000);
@@ -141,10 +141,16 @@ TEST(PayloadEncoders, RunsAtEveryCountBoundaryRoundTrip) {
 
 TEST(PayloadEncoders, PixelsEqualToTheUnderlayBecomeTransparentRuns) {
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    const Image base = picture(37, 23, 16, Style::RepeatedRows, 5);
+    const Image base = picture(37, 23, 16, Style::Noise, 5);
     Image overlay = base;
+    // Own pixels that repeat the row above, where that row shows the
+    // underlay: copying them from the row above would be wrong over any
+    // other underlay.
     for (std::size_t y = 5; y < 15; ++y) {
-      for (std::size_t x = 10; x < 30; ++x) overlay.pixels[y * 37 + x] = static_cast<std::uint8_t>((x + y) % 16);
+      for (std::size_t x = 10; x < 30; ++x) {
+        const std::uint8_t above = base.pixels[(y - 1) * 37 + x];
+        overlay.pixels[y * 37 + x] = above != base.pixels[y * 37 + x] ? above : static_cast<std::uint8_t>(~above & 15);
+      }
     }
     const auto payload = encode_4bit_body(overlay, order, {}, true, &base);
     auto decoded = decode_4bit_body(payload.bytes(), 37, 23, true, &base);

@@ -24,7 +24,7 @@ constexpr std::size_t kLocalPaletteSize = 16;
 std::array<std::uint8_t, 6> colour_table(const Image& image, const Image* underlay, std::size_t table_size) {
   std::array<std::size_t, 16> uses{};
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    if (underlay == nullptr || underlay->pixels[i] != image.pixels[i]) ++uses[image.pixels[i]];
+    if (underlay == nullptr || underlay->pixels[i] != image.pixels[i]) ++uses[image.pixels[i] & 0x0F];
   }
   std::array<std::uint8_t, 16> colours{};
   std::iota(colours.begin(), colours.end(), std::uint8_t{0});
@@ -87,12 +87,17 @@ class BodyWriter {
       steps(w_, kCodeTransparent, 0, k);
       return k;
     }
-    // Runs of colour and copies stop where the underlay shows.
+    // Runs of colour and copies stop where the underlay shows. A copy
+    // never reads a pixel that shows the underlay either: it would repeat
+    // whatever the underlay holds there when drawn, not this colour.
     std::size_t run = 1;
     while (i + run < n_ && px_[i + run] == px_[i] && !shows_underlay(i + run)) ++run;
     std::size_t copy = 0;
     if (i >= width_) {
-      while (i + copy < n_ && px_[i + copy] == px_[i + copy - width_] && !shows_underlay(i + copy)) ++copy;
+      while (i + copy < n_ && px_[i + copy] == px_[i + copy - width_] && !shows_underlay(i + copy) &&
+             !shows_underlay(i + copy - width_)) {
+        ++copy;
+      }
     }
     if (copy > run) {
       steps(w_, kCodeCopyAbove, 0, copy);
@@ -117,10 +122,10 @@ class BodyWriter {
 
 codec::ByteBuffer encode_4bit_body(const Image& image, codec::ByteOrder order, const PayloadKeep& keep,
                                    bool trailing_palette, const Image* underlay) {
-  encoding::check_image(image, 0x0F);
   if (underlay != nullptr && (underlay->width != image.width || underlay->height != image.height)) {
     throw InternalFault("underlay of another size reached the 4-bit body encoder");
   }
+  encoding::check_image(image, 0x0F, underlay);
   codec::ByteBuffer out;
   out.reserve(ImageHeader::kSize + image.pixels.size() / 2 + kLocalPaletteSize + 16);
   encoding::append_header(out, image, order, keep.x_mark_bits, encoding::plain_y_mark(keep.y_mark_bits, true));

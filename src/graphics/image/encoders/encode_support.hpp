@@ -9,15 +9,20 @@
 
 namespace zarv::graphics::encoding {
 
-// Sides above ten bits or pixels that do not fill width x height cannot be
-// stored: the caller should have refused them.
-inline void check_image(const Image& image, unsigned max_pixel) {
+// Sides above ten bits, pixels that do not fill width x height, or pixel
+// values beyond the form's depth cannot be stored: the caller should have
+// refused them. Pixels that show an underlay are stored as transparent
+// runs, whatever their value.
+inline void check_image(const Image& image, unsigned max_pixel, const Image* underlay = nullptr) {
   if (image.width > 0x03FF || image.height > 0x03FF) throw InternalFault("image side beyond the header's ten bits");
   if (image.pixels.size() != std::size_t{image.width} * image.height) {
     throw InternalFault("image pixels do not fill its width and height");
   }
-  for (const std::uint8_t p : image.pixels) {
-    if (p > max_pixel) throw InternalFault("pixel value beyond the payload form's depth");
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const bool shows_underlay = underlay != nullptr && underlay->pixels[i] == image.pixels[i];
+    if (image.pixels[i] > max_pixel && !shows_underlay) {
+      throw InternalFault("pixel value beyond the payload form's depth");
+    }
   }
 }
 
