@@ -196,8 +196,17 @@ class Mistakes(CommandTest):
 
     def test_binary_output_to_a_terminal_is_refused_by_every_command(self):
         import pty
-        for args in (["dungeon", "from-json", "x.json"], ["music", "hmp-to-mid", "x.hmp"],
-                     ["graphics", "png", "x.dat", "1", "1", "0"]):
+        documents = {}
+        for group, sample in (("dungeon", "dungeon-le.dat"), ("save", "save-dos.dat")):
+            documents[group] = self.work / f"{group}.json"
+            self.assertEqual(run(group, "to-json", self.samples / sample, "-o", documents[group])[0], 0)
+        for args in (["dungeon", "from-json", documents["dungeon"]], ["save", "from-json", documents["save"]],
+                     ["music", "hmp-to-mid", self.samples / "song.hmp"],
+                     ["music", "p41a-to-mod", self.samples / "song.p41a"],
+                     ["music", "render", self.samples / "song.mod"],
+                     ["sound", "snd-to-wav", self.samples / "beep.snd"],
+                     ["graphics", "png", self.archive, "3", "0", "0"],
+                     ["resfork", "extract", self.samples / "sounds.rsrc", "snd", "128"]):
             with self.subTest(args=args[:2]):
                 controller, terminal = pty.openpty()
                 try:
@@ -247,8 +256,8 @@ class Batch(CommandTest):
         status, _, err = run("dungeon", "voproject", copy, "-d", self.work)
         self.assertEqual(status, 1)
         status, _, err = run("dungeon", "to-json", copy, "-d", self.work)
-        self.assertEqual(status, 1)
-        self.assertIn("would overwrite it", err)
+        self.assertEqual(status, 2)
+        self.assertIn("would overwrite the input", err)
         self.assertEqual(copy.read_bytes(), before)
 
 
@@ -330,6 +339,17 @@ class SafeEditing(CommandTest):
                 if shown:
                     status, out, _ = run(*shown, target)
                     self.assertIn(b'"cur_hp": 7', out)
+
+    def test_a_fixed_length_list_of_the_wrong_length_names_its_length(self):
+        for count, change in ((17, lambda d: d["header"]["n_records"].append(0)),
+                              (15, lambda d: d["header"]["n_records"].pop())):
+            with self.subTest(count=count):
+                document = self.edited("dungeon", "dungeon-le.dat", change)
+                status, _, err = run("dungeon", "from-json", document, "-o", self.work / "out.dat")
+                self.assertEqual(status, 1)
+                self.assertRegex(err, rf"^zarv: {document}: invalid length {count}, expected an array of length 16 "
+                                      r"at line 1 column \d+\n$")
+                self.assertFalse((self.work / "out.dat").exists())
 
     def test_inconsistent_documents_are_refused_with_every_reason(self):
         def extra_tile(d):
@@ -422,7 +442,235 @@ class SaveInfo(CommandTest):
         self.assertEqual((status, err), (0, ""))
         self.assertIn("party:     map 7 (not in the savegame), square (3, 0)", out.decode())
         self.assertTrue(out.decode().endswith(
-            "\nwarning: gameplay.savegamebuffer.player_map: the party is on map 7, but the savegame has 3 maps"))
+            "\nwarning: gameplay.savegamebuffer.player_map: the party is on map 7, but the savegame has 3 maps\n"))
+
+
+def snd_resource(samples):
+    """A format 2 'snd ' resource holding 8-bit samples at 22,254.5 Hz."""
+    import struct
+    return (struct.pack(">HHH", 2, 0, 1) + struct.pack(">HHI", 0x8051, 0, 14) +
+            struct.pack(">III", 0, len(samples), 0x56EE8BA3) + struct.pack(">IIBB", 0, 0, 0, 60) + samples)
+
+
+def read_terminal(controller):
+    """Everything written to a pseudo-terminal whose writer has exited."""
+    import select
+    data = b""
+    while select.select([controller], [], [], 0)[0]:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class InputsAreNeverOverwritten(CommandTest):
+    def test_an_output_that_is_an_input_is_refused_before_anything_is_written(self):
+        module = self.work / "keep.mod"
+        module.write_bytes((self.samples / "song.mod").read_bytes())
+        hard_link = self.work / "hard.mod"
+        os.link(module, hard_link)
+        symbolic_link = self.work / "symbolic.mod"
+        symbolic_link.symlink_to(module.name)
+        song = self.samples / "song.hmp"
+        cases = [
+            (["music", "render", module, "-o", module], f"{module} would overwrite the input {module}"),
+            (["music", "render", module, "-o", hard_link], f"{hard_link} would overwrite the input {module}"),
+            (["music", "render", symbolic_link, "-o", self.work / "." / "keep.mod"],
+             f"{self.work / 'keep.mod'} would overwrite the input {symbolic_link}"),
+            (["music", "detect", song, module, "-o", module], f"{module} would overwrite the input {module}"),
+            (["resfork", "list", module, "-o", hard_link], f"{hard_link} would overwrite the input {module}"),
+        ]
+        before = module.read_bytes()
+        for args, message in cases:
+            with self.subTest(args=args[:2]):
+                status, out, err = run(*args)
+                self.assertEqual((status, out, err), (2, b"", f"zarv: {message}; nothing written\n"))
+                self.assertEqual(module.read_bytes(), before)
+        # Standard input and standard output are files too.
+        with open(module, "rb") as source:
+            status, _, err = run("music", "render", "-", "-o", module, stdin=source)
+        self.assertEqual((status, err), (2, f"zarv: {module} would overwrite the input standard input; nothing written\n"))
+        with open(module, "ab") as appended:
+            status, _, err = run("music", "detect", module, stdout=appended)
+        self.assertEqual((status, err), (2, f"zarv: standard output would overwrite the input {module}; nothing written\n"))
+        self.assertEqual(module.read_bytes(), before)
+        self.assertEqual(self.leftovers(self.work), [])
+
+    def test_a_batch_checks_every_output_against_every_input_and_output(self):
+        folder = self.work / "folder"
+        folder.mkdir()
+        status, _, _ = run("dungeon", "to-json", self.dungeon, "-o", self.work / "x.json")
+        self.assertEqual(status, 0)
+        dungeon = folder / "x.dat"
+        dungeon.write_bytes(self.dungeon.read_bytes())
+        # x.json's output is folder/x.dat: the other job's input.
+        status, out, err = run("dungeon", "from-json", "-d", folder, self.work / "x.json", dungeon)
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(err, f"zarv: {dungeon} would overwrite the input {dungeon}; nothing written\n")
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["x.dat"])
+        self.assertEqual(dungeon.read_bytes(), self.dungeon.read_bytes())
+        # Two outputs that are one file by two names (a hard link).
+        out_dir = self.work / "out"
+        out_dir.mkdir()
+        (out_dir / "a.json").write_text("old")
+        os.link(out_dir / "a.json", out_dir / "b.json")
+        inputs = []
+        for name in ("a.dat", "b.dat"):
+            inputs.append(self.work / name)
+            inputs[-1].write_bytes(self.dungeon.read_bytes())
+        status, _, err = run("dungeon", "to-json", "-d", out_dir, *inputs)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, f"zarv: {out_dir / 'a.json'} and {out_dir / 'b.json'} are one file; nothing written\n")
+        self.assertEqual((out_dir / "a.json").read_text(), "old")
+
+
+    def test_commands_that_write_a_folder_check_its_files_before_writing_any(self):
+        cases = [
+            (["dungeon", "draw", "{input}", "-o", "{dir}"], self.dungeon, "map-00.png"),
+            (["graphics", "extract", "{input}", "-d", "{dir}"], self.archive, "003-000-000.png"),
+            (["graphics", "contact-sheet", "{input}", "-d", "{dir}"], self.archive, "index.html"),
+            (["resfork", "extract-all", "{input}", "-d", "{dir}"], self.samples / "sounds.rsrc", "snd_129.wav"),
+        ]
+        for args, sample, name in cases:
+            with self.subTest(args=args[:2]):
+                folder = self.work / args[1]
+                folder.mkdir()
+                victim = folder / name
+                victim.write_bytes(sample.read_bytes())
+                status, out, err = run(*(str(a).format(input=victim, dir=folder) for a in args))
+                self.assertEqual((status, out), (2, b""))
+                self.assertEqual(err, f"zarv: {victim} would overwrite the input {victim}; nothing written\n")
+                self.assertEqual([p.name for p in folder.iterdir()], [name])
+                self.assertEqual(victim.read_bytes(), sample.read_bytes())
+
+
+class Interrupted(CommandTest):
+    """A real signal sent while a temporary file is being written."""
+
+    def wait_until_stopped(self, pid):
+        """False when the process ended instead."""
+        while True:
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            if state in "TtZX":
+                return state in "Tt"
+
+    def interrupt_a_write(self, args, folder, signum):
+        """Runs zarv until a temporary file shows in folder, stops it there,
+        sends signum and returns (status, stderr, what is left)."""
+        for _ in range(10):
+            proc = subprocess.Popen([ZARV, *map(str, args)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            caught = False
+            while not caught and proc.poll() is None:
+                if not any(".zarv-" in name for name in os.listdir(folder)):
+                    continue
+                proc.send_signal(signal.SIGSTOP)
+                caught = self.wait_until_stopped(proc.pid) and any(".zarv-" in name for name in os.listdir(folder))
+                if caught:
+                    proc.send_signal(signum)
+                proc.send_signal(signal.SIGCONT)
+            _, err = proc.communicate()
+            if caught:
+                return proc.returncode, err.decode(), sorted(os.listdir(folder))
+            for name in os.listdir(folder):
+                os.unlink(os.path.join(folder, name))
+        self.skipTest("the writes ended before the signal could be sent")
+
+    def test_a_signal_during_a_write_removes_the_temporary_files(self):
+        # 24 MB of samples: a write long enough to be caught in the act.
+        sounds = []
+        for name in ("one.snd", "two.snd"):
+            sounds.append(self.work / name)
+            sounds[-1].write_bytes(snd_resource(bytes(range(256)) * 96 * 1024))
+        for args, signum in ((["sound", "snd-to-wav", sounds[0], "-o"], signal.SIGINT),
+                             (["sound", "snd-to-wav", "-j", "2", *sounds, "-d"], signal.SIGTERM)):
+            with self.subTest(signal=signum.name):
+                out = self.work / f"out-{signum.name}"
+                out.mkdir()
+                target = out / "one.wav" if args[-1] == "-o" else out
+                status, err, left = self.interrupt_a_write([*args, target], out, signum)
+                # Killed by the signal itself, as a shell's 130 and 143 report.
+                self.assertEqual((status, err, left), (-signum, "", []))
+
+
+class NamesOnTheTerminal(CommandTest):
+    def test_names_are_escaped_in_every_listing_and_summary(self):
+        folder = self.work / "in\x1b[1m\x1b[2J\x07"
+        folder.mkdir()
+        dungeon = folder / "d\x1b]0;x\x07.dat"
+        dungeon.write_bytes(self.dungeon.read_bytes())
+        song = folder / "s\x1b.hmp"
+        song.write_bytes((self.samples / "song.hmp").read_bytes())
+        fork = folder / "f.rsrc"
+        fork.write_bytes((self.samples / "sounds.rsrc").read_bytes())
+        archive = folder / "g\x9b.dat"
+        archive.write_bytes(self.archive.read_bytes())
+        for args in (["info", dungeon, song],
+                     ["music", "detect", song, song],
+                     ["dungeon", "to-json", dungeon, "-d", folder / "json"],
+                     ["dungeon", "draw", dungeon, "-o", folder / "maps"],
+                     ["graphics", "extract", archive, "-d", folder / "png"],
+                     ["graphics", "contact-sheet", archive, "-d", folder / "sheet"],
+                     ["resfork", "extract-all", fork, "-d", folder / "res"]):
+            with self.subTest(args=args[:2]):
+                status, out, err = run(*args)
+                self.assertEqual((status, err), (0, ""))
+                self.assertNotRegex(out, rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+                self.assertIn(b"in\\x1b[1m\\x1b[2J\\x07", out)
+
+
+class ErrorBanner(CommandTest):
+    def test_record_errors_are_bold_only_on_a_terminal(self):
+        import pty
+        cut = self.work / "cut\x07.ovn"
+        cut.write_bytes((self.samples / "ovn-valid.ovn").read_bytes()[:8])
+        status, _, err = run("ovn", "info", cut)
+        self.assertEqual(status, 1)
+        self.assertIn("Backtrace", err)
+        self.assertIn("Error: failed to fill whole buffer\n", err)
+        self.assertNotIn("\x1b", err)
+        self.assertNotIn("\\x1b", err)
+        self.assertIn("cut\\x07.ovn", err)
+        controller, terminal = pty.openpty()
+        try:
+            proc = subprocess.Popen([ZARV, "ovn", "info", cut], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=terminal)
+            proc.wait()
+            shown = read_terminal(controller)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"\x1b[1m\x1b[1mError: failed to fill whole buffer\x1b[22m", shown)
+        self.assertIn(b"cut\\x07.ovn", shown)
+        self.assertNotIn(b"\x07", shown)
+
+
+class TextOutput(CommandTest):
+    def test_text_ends_with_a_newline_in_pipes_and_files_too(self):
+        for args in (["dungeon", "to-json", self.dungeon], ["save", "info", self.samples / "save-dos.dat"],
+                     ["graphics", "header", self.archive], ["music", "detect", self.samples / "song.hmp"],
+                     ["resfork", "list", "--json", self.samples / "sounds.rsrc"],
+                     ["ovn", "info", self.samples / "ovn-valid.ovn"]):
+            with self.subTest(args=args[:2]):
+                status, piped, err = run(*args)
+                self.assertEqual((status, err), (0, ""))
+                self.assertTrue(piped.endswith(b"\n") and not piped.endswith(b"\n\n"), piped[-20:])
+                target = self.work / "out.txt"
+                self.assertEqual(run(*args, "-o", target)[0], 0)
+                self.assertEqual(target.read_bytes(), piped)
+        status, piped, _ = run("dungeon", "to-json", self.dungeon)
+        self.assertEqual(run("dungeon", "to-json", "-q", self.dungeon, "-d", self.work / "batch")[0], 0)
+        self.assertEqual((self.work / "batch" / "dungeon-le.json").read_bytes(), piped)
+        # What the command wrote reads back.
+        status, _, err = run("dungeon", "from-json", self.work / "batch" / "dungeon-le.json", "-o", self.work / "d.dat")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual((self.work / "d.dat").read_bytes(), self.dungeon.read_bytes())
 
 
 def resource_fork(references, payloads, name=None):

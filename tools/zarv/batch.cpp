@@ -63,19 +63,13 @@ std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, bool recursiv
   return jobs;
 }
 
-bool same_file(const std::string& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 // A written file's note, or nothing.
 using Outcome = codec::Result<std::string, ConversionError>;
 
 // Converts one file.
-Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert) {
+Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert, Content content) {
   if (job.problem) return tl::unexpected(*job.problem);
   const fs::path output = dir / job.output;
-  if (same_file(job.input, output)) return tl::unexpected(conversion_error::WouldOverwrite{output.string()});
   auto input = load_input(job.input, stream_limit());
   if (!input) return tl::unexpected(std::move(input.error()));
   Converted result = convert(input->span());
@@ -83,7 +77,10 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
   std::error_code ec;
   fs::create_directories(output.parent_path(), ec);
   if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
-  auto stored = store_file(output.string(), result->bytes());
+  static constexpr std::uint8_t kNewline[] = {'\n'};
+  const auto bytes = result->bytes();
+  const bool add_newline = content == Content::Text && !bytes.empty() && bytes.back() != '\n';
+  auto stored = store_file(output.string(), bytes, add_newline ? kNewline : std::span<const std::uint8_t>());
   if (!stored) return tl::unexpected(std::move(stored.error()));
   return result->note();
 }
@@ -116,10 +113,24 @@ void add_batch_options(CLI::App& command, BatchOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "No progress bar and no list of written files");
 }
 
+// True, after saying why, when an output of the batch would be written over
+// one of its inputs (another job's input too) or two jobs write one file.
+bool refuse_overwriting(const std::vector<Job>& jobs, const fs::path& dir) {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  for (const Job& job : jobs) {
+    if (job.problem) continue;
+    inputs.push_back(job.input);
+    outputs.push_back((dir / job.output).string());
+  }
+  return refuse_overwriting_inputs(inputs, outputs);
+}
+
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert) {
+              const Converter& convert, Content content) {
   const std::vector<Job> jobs = plan_jobs(inputs, options.recursive, extension);
   const fs::path dir = options.dir;
+  if (refuse_overwriting(jobs, dir)) return kExitUsage;
   std::vector<Outcome> outcomes(jobs.size());
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -131,7 +142,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   std::mutex progress_lock;
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      outcomes[i] = convert_one(jobs[i], dir, convert);
+      outcomes[i] = convert_one(jobs[i], dir, convert, content);
       const std::size_t finished = done.fetch_add(1) + 1;
       const std::lock_guard lock(progress_lock);
       progress.advance(finished);
@@ -147,7 +158,7 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (!outcomes[i]) continue;
       const std::string note = outcomes[i]->empty() ? "" : " (" + *outcomes[i] + ")";
-      std::printf("%s -> %s%s\n", display_name(jobs[i].input).c_str(), (dir / jobs[i].output).c_str(), note.c_str());
+      print_line(display_name(jobs[i].input) + " -> " + (dir / jobs[i].output).string() + note);
     }
   }
   report_failures(jobs, outcomes);

@@ -73,9 +73,12 @@ using Converter = std::function<Converted(std::span<const std::uint8_t>)>;
 Converted from_export(ZarvBuffer buffer);
 
 // Converts every input into options.dir, each output named after its input
-// with `extension` (".json", ".mid", ...). Files below a folder given with
-// -r keep their place relative to that folder. Returns the exit status.
+// with `extension` (".json", ".mid", ...) and written as `content`. Files
+// below a folder given with -r keep their place relative to that folder.
+// Refuses the whole batch (exit 2) before converting anything when an
+// output would be written over an input of the batch. Returns the exit
+// status.
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert);
+              const Converter& convert, Content content);
 
 }  // namespace zarv::cli

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "batch.hpp"
@@ -24,31 +26,77 @@ void append_escape(std::string& out, unsigned value, const char* format) {
   out += text;
 }
 
+// What becomes of the line breaks and tabs of a text.
+enum class Breaks : bool { Keep, Escape };
+// What becomes of the bold on and off that the library's record errors
+// carry: shown as bold on a terminal, left out elsewhere; in a line of the
+// command's own (a name) they are escaped like any other control.
+enum class Bold : std::uint8_t { Keep, Drop, Escape };
+
+// The escape sequences of the record error banner, the only ones that may
+// reach a terminal as they are.
+constexpr std::string_view kBoldSequences[] = {"\x1b[1m", "\x1b[22m", "\x1b[0m"};
+constexpr std::string_view kBoldOff = "\x1b[22m";
+
+std::size_t bold_sequence_at(std::string_view text, std::size_t at) {
+  for (std::string_view sequence : kBoldSequences) {
+    if (text.substr(at, sequence.size()) == sequence) return sequence.size();
+  }
+  return 0;
+}
+
+// The one escaping of everything the command shows: control characters
+// (C0, DEL and the C1 range in UTF-8) become \xNN or \u00NN.
+std::string escape_controls(std::string_view text, Breaks breaks, Bold bold) {
+  std::string out;
+  out.reserve(text.size());
+  bool bold_on = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1B && bold != Bold::Escape) {
+      if (const std::size_t length = bold_sequence_at(text, i)) {
+        if (bold == Bold::Keep) {
+          out.append(text.substr(i, length));
+          bold_on = text.substr(i, length) == kBoldSequences[0];
+        }
+        i += length - 1;
+        continue;
+      }
+    }
+    const bool c1_control = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    const bool kept_break = breaks == Breaks::Keep && (c == '\n' || c == '\t');
+    if ((c < 0x20 && !kept_break) || c == 0x7F) {
+      append_escape(out, c, "\\x%02x");
+    } else if (c1_control) {
+      append_escape(out, static_cast<unsigned char>(text[++i]), "\\u%04x");
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  // A message cut inside bold (the input can say so) must not leave the
+  // terminal bold.
+  if (bold_on) out.append(kBoldOff);
+  return out;
+}
+
 }  // namespace
 
 void set_stream_limit(std::uint64_t bytes) { stream_limit_bytes = bytes; }
 std::uint64_t stream_limit() { return stream_limit_bytes; }
 
-std::string terminal_safe(std::string_view message) {
-  std::string out;
-  out.reserve(message.size());
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    const auto c = static_cast<unsigned char>(message[i]);
-    const bool c1_control = c == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
-                            static_cast<unsigned char>(message[i + 1]) <= 0x9F;
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      append_escape(out, c, "\\x%02x");
-    } else if (c1_control) {
-      append_escape(out, static_cast<unsigned char>(message[++i]), "\\u%04x");
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+std::string terminal_safe(std::string_view message) { return escape_controls(message, Breaks::Keep, Bold::Drop); }
+
+std::string terminal_line(std::string_view line) { return escape_controls(line, Breaks::Escape, Bold::Escape); }
+
+void print_line(std::string_view line) {
+  const std::string text = terminal_line(line) + "\n";
+  std::fputs(text.c_str(), stdout);
 }
 
 void report_error(std::string_view message) {
-  const std::string line = "zarv: " + terminal_safe(message) + "\n";
+  const Bold bold = isatty(STDERR_FILENO) != 0 ? Bold::Keep : Bold::Drop;
+  const std::string line = "zarv: " + escape_controls(message, Breaks::Keep, bold) + "\n";
   std::fflush(stdout);
   std::fputs(line.c_str(), stderr);
 }
@@ -62,10 +110,18 @@ std::optional<InputBytes> read_input(const std::string& path) {
   return std::move(*input);
 }
 
-bool write_output(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const auto written = path.empty() || path == "-" ? store_stdout(bytes) : store_file(path, bytes);
+bool write_output(const std::string& path, std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> ending) {
+  const auto written = path.empty() || path == "-" ? store_stdout(bytes, ending) : store_file(path, bytes, ending);
   if (!written) report_error(written.error().message());
   return written.has_value();
+}
+
+int write_result(const std::string& path, std::span<const std::uint8_t> bytes, Content content) {
+  if (content == Content::Binary && refuse_binary_on_terminal(path)) return kExitUsage;
+  static constexpr std::uint8_t kNewline[] = {'\n'};
+  const bool add_newline = content == Content::Text && !bytes.empty() && bytes.back() != '\n';
+  const auto ending = add_newline ? std::span<const std::uint8_t>(kNewline) : std::span<const std::uint8_t>();
+  return write_output(path, bytes, ending) ? kExitOk : kExitFailed;
 }
 
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
@@ -74,14 +130,73 @@ int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
     zarv_buffer_free(buffer);
     return kExitFailed;
   }
-  const bool to_stdout = output_path.empty() || output_path == "-";
-  bool ok = write_output(output_path, {buffer.data, buffer.len});
-  if (ok && is_text && to_stdout && isatty(STDOUT_FILENO)) {
-    static constexpr std::uint8_t kNewline[] = {'\n'};
-    ok = write_output("-", kNewline);
-  }
+  const int status = write_result(output_path, {buffer.data, buffer.len}, is_text ? Content::Text : Content::Binary);
   zarv_buffer_free(buffer);
-  return ok ? kExitOk : kExitFailed;
+  return status;
+}
+
+namespace {
+
+bool names_stdout(const std::string& path) { return path.empty() || path == "-"; }
+
+std::string output_name(const std::string& path) { return names_stdout(path) ? "standard output" : path; }
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// Where an output that does not exist yet would be: two such outputs
+// collide when they name one place (through "..", "." or a linked folder).
+std::string future_place(const std::string& path) {
+  std::error_code ec;
+  const auto place = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::path(path).lexically_normal().string() : place.string();
+}
+
+}  // namespace
+
+bool refuse_overwriting_inputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  std::map<Identity, const std::string*> input_files;
+  for (const auto& input : inputs) {
+    if (auto file = input_identity(input)) input_files.emplace(Identity{file->device, file->inode}, &input);
+  }
+  std::map<Identity, const std::string*> existing_outputs;
+  std::map<std::string, const std::string*> future_outputs;
+  auto refuse = [](const std::string& text) {
+    report_error(text + "; nothing written");
+    return true;
+  };
+  for (const auto& output : outputs) {
+    if (auto file = output_identity(output)) {
+      const Identity key{file->device, file->inode};
+      if (auto input = input_files.find(key); input != input_files.end()) {
+        return refuse(output_name(output) + " would overwrite the input " + display_name(*input->second));
+      }
+      if (auto [other, added] = existing_outputs.emplace(key, &output); !added) {
+        return refuse(output_name(*other->second) + " and " + output_name(output) + " are one file");
+      }
+    } else if (!names_stdout(output)) {
+      if (auto [other, added] = future_outputs.emplace(future_place(output), &output); !added) {
+        return refuse(output_name(*other->second) + " and " + output_name(output) + " are one file");
+      }
+    }
+  }
+  return false;
+}
+
+bool refuse_overwriting_inputs(const CLI::App& app) {
+  const CLI::App* command = &app;
+  while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+  std::vector<std::string> inputs;
+  for (const char* name : {"input", "inputs"}) {
+    if (const CLI::Option* option = command->get_option_no_throw(name)) {
+      for (const auto& input : option->results()) inputs.push_back(input);
+    }
+  }
+  if (inputs.empty()) return false;
+  std::string output;
+  if (const CLI::Option* option = command->get_option_no_throw("--output"); option != nullptr && option->count() > 0) {
+    output = option->results().front();
+  }
+  return refuse_overwriting_inputs(inputs, {output});
 }
 
 std::string html_escape(std::string_view text) {
@@ -183,7 +298,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
     return kExitUsage;
   }
   if (batch) {
-    return run_batch(args.inputs, args.batch, extension, convert);
+    return run_batch(args.inputs, args.batch, extension, convert, text_output ? Content::Text : Content::Binary);
   }
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
@@ -195,14 +310,9 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
                  other_command_hint(*bytes, group));
     return kExitFailed;
   }
-  const bool to_stdout = args.output.empty() || args.output == "-";
-  bool ok = write_output(args.output, result->bytes());
-  if (ok && !result->note().empty()) report_error(display_name(args.inputs.front()) + ": " + result->note());
-  if (ok && text_output && to_stdout && isatty(STDOUT_FILENO)) {
-    static constexpr std::uint8_t kNewline[] = {'\n'};
-    ok = write_output("-", kNewline);
-  }
-  return ok ? kExitOk : kExitFailed;
+  const int status = write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);
+  if (status == kExitOk && !result->note().empty()) report_error(display_name(args.inputs.front()) + ": " + result->note());
+  return status;
 }
 
 }  // namespace

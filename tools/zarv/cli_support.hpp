@@ -40,19 +40,48 @@ std::uint64_t stream_limit();
 // Reads a whole file, or stdin for "-" (see file_io.hpp); prints the error
 // and returns nothing when it cannot.
 std::optional<InputBytes> read_input(const std::string& path);
-// Writes bytes to a file (complete or not at all), or to stdout when the
-// path is empty or "-"; prints the error and returns false when it cannot.
-bool write_output(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes bytes (then `ending`) to a file (complete or not at all), or to
+// stdout when the path is empty or "-"; prints the error and returns false
+// when it cannot.
+bool write_output(const std::string& path, std::span<const std::uint8_t> bytes,
+                  std::span<const std::uint8_t> ending = {});
+
+// Writes a command's result to `path` (stdout when empty or "-") as its
+// content requires (see Content in file_io.hpp). Returns the exit status: kExitUsage, after saying why,
+// for binary bound for a terminal (nothing written), kExitFailed when the
+// write failed.
+int write_result(const std::string& path, std::span<const std::uint8_t> bytes, Content content);
+
 // Prints "zarv: <message>" on stderr, with control characters shown as
 // escapes: messages quote the input, and the input must not drive the
-// terminal.
+// terminal. The bold on and off of the library's record errors reach a
+// terminal as they are and are left out elsewhere.
 void report_error(std::string_view message);
-// The message as report_error shows it: control characters other than the
-// line breaks of multi-line messages become \xNN.
+// The message as report_error shows it in a file or a pipe: control
+// characters other than the line breaks and tabs of multi-line messages
+// become \xNN (C1 controls \u00NN), and the bold sequences are left out.
 std::string terminal_safe(std::string_view message);
-// Consumes a result buffer: writes its bytes (adding a newline after text
-// written to a terminal) or reports its error. Returns the exit status.
+// One line of the command's own output that shows names (a file name, a
+// folder): every control character, line breaks and tabs included, escaped
+// as terminal_safe does, so that a name neither drives the terminal nor
+// fakes a line.
+std::string terminal_line(std::string_view line);
+// Prints terminal_line(line) and a newline on standard output.
+void print_line(std::string_view line);
+// Consumes a result buffer: writes its bytes with write_result or reports
+// its error. Returns the exit status.
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
+
+// True, after saying why, when an output would be written over an input
+// of the run, or two outputs are one file: a command checks its outputs
+// this way before it writes any. Outputs that name standard output (empty
+// or "-") count when it is redirected to a file; devices and pipes never
+// collide.
+bool refuse_overwriting_inputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+// The same check for the command line of any command: the positional
+// "input" or "inputs" of the chosen subcommand against its -o/--output (or
+// standard output when it has none).
+bool refuse_overwriting_inputs(const CLI::App& app);
 
 // Text for an HTML page, with &, <, > and " escaped.
 std::string html_escape(std::string_view text);
@@ -98,6 +127,8 @@ void add_io_options(CLI::App& command, std::string& input, std::string& output, 
 
 // True, after saying why, when binary output would go to a terminal: every
 // command that writes binary data refuses that the same way (exit 2).
+// write_result checks it for every binary result; a command that works
+// long before writing asks first as well.
 bool refuse_binary_on_terminal(const std::string& output_path);
 
 // The signature every plain converting export shares.

@@ -33,6 +33,7 @@ struct ArchiveSheet {
   std::string facts;              // the header's facts: format, byte order, items
   std::string problem;            // the archive itself could not be read
   bool problem_reported = false;  // and that was said on stderr already
+  bool would_overwrite = false;   // an output would have replaced an input: nothing written
 };
 
 // Writes one static HTML page showing every extracted image with its class

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +58,9 @@ figcaption { font-family: monospace; margin-top: .3em; }
   return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
 }
 
+// "map-00.png", "map-01.png", ...
+std::string map_file_name(std::size_t map) { return fmt::format("map-{:02}.png", map); }
+
 // Draws every map of a dungeon as DIR/map-NN.png and DIR/index.html, from
 // the parsed dungeon.
 int run_draw(const DrawArgs& args) {
@@ -69,6 +74,10 @@ int run_draw(const DrawArgs& args) {
   const DungeonPlan plan = plan_of(*dungeon);
 
   const std::filesystem::path dir = args.output_dir;
+  std::vector<std::string> outputs;
+  for (std::size_t i = 0; i < plan.maps.size(); ++i) outputs.push_back((dir / map_file_name(i)).string());
+  outputs.push_back((dir / "index.html").string());
+  if (refuse_overwriting_inputs({args.input}, outputs)) return kExitUsage;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -81,8 +90,7 @@ int run_draw(const DrawArgs& args) {
     std::optional<StartMark> start;
     if (i == plan.start_map) start = StartMark{plan.start_x, plan.start_y, plan.start_dir};
     const Picture picture = draw_map(plan.maps[i], args.cell, start);
-    char name[32];
-    std::snprintf(name, sizeof name, "map-%02zu.png", i);
+    const std::string name = map_file_name(i);
     if (!write_output((dir / name).string(), encode_png(picture))) return kExitFailed;
     drawn.push_back({name, plan.maps[i].width, plan.maps[i].height, picture.width, picture.height});
     progress.advance(i + 1);
@@ -90,10 +98,10 @@ int run_draw(const DrawArgs& args) {
   progress.finish();
   if (!write_map_index(dir, display_name(args.input), drawn)) return kExitFailed;
   for (const auto& m : drawn) {
-    std::printf("%s (%u x %u squares, %u x %u pixels)\n", (dir / m.file).c_str(), m.width, m.height, m.pixels_wide,
-                m.pixels_high);
+    print_line(fmt::format("{} ({} x {} squares, {} x {} pixels)", (dir / m.file).string(), m.width, m.height,
+                           m.pixels_wide, m.pixels_high));
   }
-  std::printf("%s\n", (dir / "index.html").c_str());
+  print_line((dir / "index.html").string());
   return kExitOk;
 }
 

@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -115,13 +121,146 @@ mode_t new_file_mode() {
   return mode;
 }
 
-codec::Result<void, FileError> write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
+codec::Result<void, FileError> write_in_place(const std::string& path, std::span<const std::uint8_t> bytes,
+                                              std::span<const std::uint8_t> ending) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) return tl::unexpected(failed(file_error::Access::Open, path));
-  if (!write_all(fd.get(), bytes)) return tl::unexpected(failed(file_error::Access::Write, path));
+  if (!write_all(fd.get(), bytes) || !write_all(fd.get(), ending)) {
+    return tl::unexpected(failed(file_error::Access::Write, path));
+  }
   if (!fd.close()) return tl::unexpected(failed(file_error::Access::Write, path));
   return {};
 }
+
+FileIdentity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+std::optional<FileIdentity> regular_file_identity(int stat_result, const struct stat& info) {
+  if (stat_result != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return identity_of(info);
+}
+
+// The regular files read as inputs of this run (a batch reads them on
+// several threads): the last guard against writing over one of them.
+std::mutex inputs_lock;
+std::vector<FileIdentity> inputs_read;
+
+void remember_input(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return;
+  const std::lock_guard lock(inputs_lock);
+  inputs_read.push_back(identity_of(info));
+}
+
+bool is_an_input(const FileIdentity& file) {
+  const std::lock_guard lock(inputs_lock);
+  return std::find(inputs_read.begin(), inputs_read.end(), file) != inputs_read.end();
+}
+
+// ---- Temporary files and signals ----
+//
+// The temporary files being written are listed in a fixed table, so that a
+// signal handler can remove them: it may neither allocate nor lock, only
+// read atomics and call unlink. A slot is Claimed while its name is being
+// made, Live from just before the file may exist until it is renamed or
+// removed. The handler may see a name whose file is not there (yet, or any
+// more); unlinking it then does nothing.
+
+enum class SlotState : int { Free, Claimed, Live };
+static_assert(std::atomic<SlotState>::is_always_lock_free);
+
+struct TemporarySlot {
+  std::atomic<SlotState> state{SlotState::Free};
+  char path[PATH_MAX];
+};
+
+// More than the most files a batch writes at once (-j 1024) plus the main
+// thread. The table is zero-initialised memory: untouched slots cost nothing.
+constexpr std::size_t kTemporarySlots = 1040;
+TemporarySlot temporary_slots[kTemporarySlots];
+
+extern "C" void remove_temporaries_and_die(int signal_number) {
+  for (TemporarySlot& slot : temporary_slots) {
+    if (slot.state.load(std::memory_order_acquire) == SlotState::Live) ::unlink(slot.path);
+  }
+  // The handler was reset to the default on entry (SA_RESETHAND) and the
+  // signal is not blocked (SA_NODEFER): this ends the process, so that the
+  // parent sees how it ended.
+  ::raise(signal_number);
+}
+
+// Six characters for a temporary name, as mkstemp would choose them.
+void fill_random_suffix(char* suffix) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // No entropy at hand: a mix of the process, the time and a counter is
+    // still unique enough, since O_EXCL refuses a name already taken.
+    bits = (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(::time(nullptr)) ^
+           (counter.fetch_add(1) * 0x9E3779B97F4A7C15u);
+  }
+  for (int i = 0; i < 6; ++i, bits /= 62) suffix[i] = kAlphabet[bits % 62];
+}
+
+// A temporary file beside an output, listed in the table while it exists.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_ && !path_.empty()) ::unlink(path_.c_str());
+    if (slot_ != nullptr) slot_->state.store(SlotState::Free, std::memory_order_release);
+  }
+
+  // Creates "{dir}/.{name}.zarv-XXXXXX" with mode 0600; false (errno set)
+  // when it cannot.
+  bool create(const std::string& dir, const std::string& name) {
+    path_ = dir + "/." + name + ".zarv-XXXXXX";
+    if (path_.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    slot_ = claim_slot();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fill_random_suffix(path_.data() + path_.size() - 6);
+      if (slot_ != nullptr) {
+        std::memcpy(slot_->path, path_.c_str(), path_.size() + 1);
+        slot_->state.store(SlotState::Live, std::memory_order_release);
+      }
+      fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+      const int error_number = errno;
+      if (slot_ != nullptr) slot_->state.store(SlotState::Claimed, std::memory_order_release);
+      errno = error_number;
+      if (errno != EEXIST) break;
+    }
+    path_.clear();
+    return false;
+  }
+  int fd() const { return fd_; }
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  bool rename_to(const std::string& target) {
+    renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+    return renamed_;
+  }
+
+ private:
+  // A free slot, or nothing when every slot is taken (the file is then
+  // written unlisted: a signal would leave it behind).
+  static TemporarySlot* claim_slot() {
+    for (TemporarySlot& slot : temporary_slots) {
+      SlotState expected = SlotState::Free;
+      if (slot.state.compare_exchange_strong(expected, SlotState::Claimed, std::memory_order_acq_rel)) return &slot;
+    }
+    return nullptr;
+  }
+
+  TemporarySlot* slot_ = nullptr;
+  std::string path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
 
 }  // namespace
 
@@ -140,6 +279,9 @@ std::string FileError::message() const {
     std::string operator()(const TooLarge& e) const { return e.name + ": too large to read"; }
     std::string operator()(const NotAFile& e) const { return e.name + ": " + describe_kind(e.mode); }
     std::string operator()(const WriteToDirectory& e) const { return "cannot write " + e.name + ": is a directory"; }
+    std::string operator()(const WouldOverwriteInput& e) const {
+      return "cannot write " + e.name + ": it was read as an input; nothing written over it";
+    }
   };
   return std::visit(Render{}, value());
 }
@@ -189,6 +331,7 @@ codec::Result<InputBytes, FileError> load_input(const std::string& path, std::ui
   if (fd < 0) return tl::unexpected(failed(file_error::Access::Open, name));
   struct stat info {};
   if (::fstat(fd, &info) != 0) return tl::unexpected(failed(file_error::Access::Read, name));
+  remember_input(info);
   if (S_ISREG(info.st_mode)) {
     if (static_cast<std::uint64_t>(info.st_size) > SIZE_MAX) return tl::unexpected(file_error::TooLarge{name});
     return map_file(fd, name, static_cast<std::size_t>(info.st_size));
@@ -200,43 +343,67 @@ codec::Result<InputBytes, FileError> load_input(const std::string& path, std::ui
   return tl::unexpected(file_error::NotAFile{name, info.st_mode});
 }
 
-codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+std::optional<FileIdentity> input_identity(const std::string& path) {
+  struct stat info {};
+  const int result = path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+  return regular_file_identity(result, info);
+}
+
+std::optional<FileIdentity> output_identity(const std::string& path) {
+  struct stat info {};
+  const int result = path.empty() || path == "-" ? ::fstat(STDOUT_FILENO, &info) : ::stat(path.c_str(), &info);
+  return regular_file_identity(result, info);
+}
+
+codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::span<const std::uint8_t> ending) {
   namespace fs = std::filesystem;
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return tl::unexpected(file_error::WriteToDirectory{path});
-  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, bytes);
+  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, bytes, ending);
+  if (exists && is_an_input(identity_of(existing))) return tl::unexpected(file_error::WouldOverwriteInput{path});
 
   const fs::path target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // Hidden, beside the target (so the rename stays on one file system), and
   // recognisable as ours.
-  std::string temp_name(1, '.');
-  temp_name.append(target.filename().string()).append(".zarv-XXXXXX");
-  std::string temp = (dir / temp_name).string();
-  Descriptor fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return tl::unexpected(file_error::CannotCreateIn{errno, dir.string()});
-  // Removes the temporary file, keeping the errno of the failed call.
-  auto fail = [&temp, &path]() -> codec::Result<void, FileError> {
-    const int error_number = errno;
-    ::unlink(temp.c_str());
-    return tl::unexpected(file_error::SystemCall{error_number, file_error::Access::Write, path});
+  TemporaryFile temp;
+  if (!temp.create(dir.string(), target.filename().string())) {
+    return tl::unexpected(file_error::CannotCreateIn{errno, dir.string()});
+  }
+  auto fail = [&path]() -> codec::Result<void, FileError> {
+    return tl::unexpected(file_error::SystemCall{errno, file_error::Access::Write, path});
   };
   // A replaced file keeps its permissions; a new one gets the usual ones.
   const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode();
-  if (::fchmod(fd.get(), mode) != 0) return fail();
-  if (!write_all(fd.get(), bytes)) return fail();
-  if (!fd.close()) return fail();
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail();
+  if (::fchmod(temp.fd(), mode) != 0) return fail();
+  if (!write_all(temp.fd(), bytes) || !write_all(temp.fd(), ending)) return fail();
+  if (!temp.close()) return fail();
+  if (!temp.rename_to(path)) return fail();
   return {};
 }
 
-codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes) {
+codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> ending) {
   // Unbuffered and checked: a closed pipe or a full disk behind a redirect
   // is reported, not only reflected in the exit status.
   std::fflush(stdout);
-  if (!write_all(STDOUT_FILENO, bytes)) return tl::unexpected(failed(file_error::Access::Write, "standard output"));
+  if (!write_all(STDOUT_FILENO, bytes) || !write_all(STDOUT_FILENO, ending)) {
+    return tl::unexpected(failed(file_error::Access::Write, "standard output"));
+  }
   return {};
+}
+
+void remove_temporary_files_on_signals() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_die;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    ::sigaction(signal_number, &action, nullptr);
+  }
 }
 
 }  // namespace zarv::cli

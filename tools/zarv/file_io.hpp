@@ -9,11 +9,14 @@
 // Writing: a file is written under a temporary name in its own directory,
 // every write and the close are checked, and only a complete file is renamed
 // over the target; on any failure the temporary file is removed and the old
-// file stays as it was.
+// file stays as it was. A file that was read as an input of this run is
+// never written over. SIGINT, SIGTERM and SIGHUP remove the temporary files
+// being written before the command dies of the signal.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,14 +64,18 @@ struct NotAFile {
 struct WriteToDirectory {
   std::string name;
 };
+// An output that is a file read as an input of this run.
+struct WouldOverwriteInput {
+  std::string name;
+};
 
 }  // namespace file_error
 
 // Why reading an input or writing an output failed; message() is one line
 // that names the file ("cannot write out.json: No space left on device").
-class FileError
-    : public codec::VariantError<file_error::SystemCall, file_error::CannotCreateIn, file_error::StreamTooLong,
-                                 file_error::TooLarge, file_error::NotAFile, file_error::WriteToDirectory> {
+class FileError : public codec::VariantError<file_error::SystemCall, file_error::CannotCreateIn,
+                                             file_error::StreamTooLong, file_error::TooLarge, file_error::NotAFile,
+                                             file_error::WriteToDirectory, file_error::WouldOverwriteInput> {
  public:
   using VariantError::VariantError;
   std::string message() const;
@@ -101,17 +108,45 @@ class InputBytes {
   std::vector<std::uint8_t> owned_;
 };
 
+// What a command's result is. Text is a text file wherever it goes (a
+// file, a pipe, a terminal): it ends with a newline. Binary never goes to a
+// terminal.
+enum class Content : bool { Text, Binary };
+
+// Which file a path names: two paths (a hard link, a symbolic link, "x" and
+// "./x") name one file when they give the same identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file an input path names ("-": standard
+// input), following symbolic links. Nothing for devices, pipes and paths
+// that name nothing: those are never replaced by an output.
+std::optional<FileIdentity> input_identity(const std::string& path);
+// The same for an output path; empty or "-" stands for standard output.
+std::optional<FileIdentity> output_identity(const std::string& path);
+
 // Reads `path`, or standard input for "-". Streams (standard input, pipes,
-// devices) are read up to `stream_limit` bytes.
+// devices) are read up to `stream_limit` bytes. A regular file read here is
+// remembered as an input of this run.
 codec::Result<InputBytes, FileError> load_input(const std::string& path, std::uint64_t stream_limit);
 
-// Writes `bytes` to `path` as described above. A path that names an existing
-// device or pipe (/dev/null, a FIFO) is written in place, since it cannot be
-// replaced.
-codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes `bytes` and then `ending` (a text's final newline, say) to `path`
+// as described above. A path that names an existing device or pipe
+// (/dev/null, a FIFO) is written in place, since it cannot be replaced.
+codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::span<const std::uint8_t> ending = {});
 
-// Writes `bytes` to standard output and flushes it; a failed write or flush
-// is a FileError naming "standard output".
-codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes);
+// Writes `bytes` and `ending` to standard output and flushes it; a failed
+// write or flush is a FileError naming "standard output".
+codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes,
+                                            std::span<const std::uint8_t> ending = {});
+
+// From now on SIGINT, SIGTERM and SIGHUP remove every temporary file being
+// written and then end the process by the same signal (a shell shows 130,
+// 143 or 129). A signal the process was started ignoring stays ignored.
+void remove_temporary_files_on_signals();
 
 }  // namespace zarv::cli

@@ -97,6 +97,13 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
                 (archive->byte_order() == codec::ByteOrder::Big ? "big-endian" : "little-endian") + ", " +
                 plural(archive->entry_count(), "item", "items");
   const auto keys = convert::archive_image_keys(*archive);
+  std::vector<std::string> outputs;
+  for (const auto& [cls1, cls2, cls4] : keys) outputs.push_back((dir / png_name({cls1, cls2, cls4})).string());
+  if (refuse_overwriting_inputs({input}, outputs)) {
+    sheet.problem = "an output would overwrite the archive; nothing written";
+    sheet.problem_reported = sheet.would_overwrite = true;
+    return sheet;
+  }
   const auto groups = convert::archive_image_groups(*archive, keys);
   const OutputBudget budget(bytes->size(), max_ratio);
   std::vector<std::size_t> group_of(keys.size());
@@ -152,8 +159,8 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
     return false;
   }
   const std::size_t total = sheet.images.size() + sheet.failed.size();
-  std::printf("%s: extracted %zu of %s to %s\n", sheet.name.c_str(), sheet.images.size(),
-              plural(total, "image", "images").c_str(), dir.string().c_str());
+  print_line(sheet.name + ": extracted " + std::to_string(sheet.images.size()) + " of " +
+             plural(total, "image", "images") + " to " + dir.string());
   if (sheet.failed.empty()) return true;
   report_error(sheet.name + ": " + std::to_string(sheet.failed.size()) + " of " + plural(total, "image", "images") +
                " failed:");
@@ -176,6 +183,7 @@ struct ExtractArgs {
 
 int run_extract(const ExtractArgs& args) {
   const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir, args.max_ratio);
+  if (sheet.would_overwrite) return kExitUsage;
   return report(sheet, args.dir) ? kExitOk : kExitFailed;
 }
 
@@ -186,6 +194,8 @@ struct SheetArgs {
 };
 
 int run_contact_sheet(const SheetArgs& args) {
+  const fs::path page = fs::path(args.dir) / "index.html";
+  if (refuse_overwriting_inputs(args.inputs, {page.string()})) return kExitUsage;
   std::vector<ArchiveSheet> sheets;
   bool all_ok = true;
   // Each archive gets its own folder inside DIR, named after the file but
@@ -197,9 +207,8 @@ int run_contact_sheet(const SheetArgs& args) {
     sheets.push_back(extract_archive(input, display_name(input), dir, args.max_ratio));
     all_ok = report(sheets.back(), dir) && all_ok;
   }
-  const fs::path page = fs::path(args.dir) / "index.html";
   if (!write_contact_sheet(page, sheets)) return kExitFailed;
-  std::printf("contact sheet: %s\n", page.string().c_str());
+  print_line("contact sheet: " + page.string());
   return all_ok ? kExitOk : kExitFailed;
 }
 

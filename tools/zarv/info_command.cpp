@@ -60,7 +60,11 @@ int run_info(const InfoArgs& args) {
     text = as_json(findings);
   } else {
     for (const auto& f : findings) {
-      if (f.kind) text += f.file + ": " + f.kind->kind + ", " + f.kind->summary + " (zarv " + f.kind->command + ")\n";
+      if (f.kind) {
+        text +=
+            terminal_line(f.file + ": " + f.kind->kind + ", " + f.kind->summary + " (zarv " + f.kind->command + ")");
+        text += '\n';
+      }
     }
   }
   if (!write_output("-", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) return kExitFailed;

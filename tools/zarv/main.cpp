@@ -62,6 +62,9 @@ int run(int argc, char** argv) {
     std::cerr << app.help();
     return zarv::cli::kExitUsage;
   }
+  // Every command: no output may replace an input, checked before anything
+  // is read or written (commands that write several files check those too).
+  if (zarv::cli::refuse_overwriting_inputs(app)) return zarv::cli::kExitUsage;
   return dispatch.action();
 }
 
@@ -78,6 +81,8 @@ int flush_stdout(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted write leaves no temporary file behind.
+  zarv::cli::remove_temporary_files_on_signals();
   try {
     return flush_stdout(run(argc, argv));
   } catch (const std::bad_alloc&) {

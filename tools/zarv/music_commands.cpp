@@ -41,7 +41,8 @@ int run_detect(const DetectArgs& args) {
       report_error(path + ": " + result.error);
       status = kExitFailed;
     } else {
-      listing += path + ": " + std::string(reinterpret_cast<const char*>(result.data), result.len) + "\n";
+      listing +=
+          terminal_line(path + ": " + std::string(reinterpret_cast<const char*>(result.data), result.len)) + "\n";
     }
     zarv_buffer_free(result);
   }

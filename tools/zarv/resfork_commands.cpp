@@ -221,6 +221,9 @@ int run_extract_all(const ExtractAllArgs& args) {
     return kExitFailed;
   }
   const fs::path dir = args.dir;
+  std::vector<std::string> outputs;
+  for (const PlannedFile& file : files) outputs.push_back((dir / file.name).string());
+  if (refuse_overwriting_inputs({args.input}, outputs)) return kExitUsage;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -241,9 +244,9 @@ int run_extract_all(const ExtractAllArgs& args) {
     progress.advance(++done);
   }
   progress.finish();
-  std::printf("%s: extracted %zu of %s and %zu of %s as WAV to %s\n", name.c_str(), resources,
-              plural(fork->resources.size(), "resource", "resources").c_str(), wavs,
-              plural(sounds, "sound", "sounds").c_str(), dir.string().c_str());
+  print_line(name + ": extracted " + std::to_string(resources) + " of " +
+             plural(fork->resources.size(), "resource", "resources") + " and " + std::to_string(wavs) + " of " +
+             plural(sounds, "sound", "sounds") + " as WAV to " + dir.string());
   if (failures.total() == 0) return kExitOk;
   failures.report(name);
   return kExitFailed;

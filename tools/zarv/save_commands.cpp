@@ -54,8 +54,6 @@ std::string info_table(const saves::SaveDump& d) {
   text += fmt::format("champions: {}\n", d.gameplay.champions.size());
   if (!d.gameplay.champions.empty()) text += champion_rows(d);
   for (const auto& problem : convert::save_value_problems(d)) text += "warning: " + problem + "\n";
-  // Text outputs end as the command's other text ends.
-  text.pop_back();
   return text;
 }
 

@@ -26,7 +26,6 @@ echo "\$ zarv save from-json $name.edited.json -o $name.edited.dat"
 "$ZARV" save from-json "$OUT/$name.edited.json" -o "$OUT/$name.edited.dat"
 echo "\$ zarv save info $name.edited.dat"
 "$ZARV" save info "$OUT/$name.edited.dat" | sed 's/^/  /'
-echo
 echo "\$ zarv save info --json $name.dat -o $name.info.json"
 "$ZARV" save info --json "$SAMPLES/$name.dat" -o "$OUT/$name.info.json"
 echo "\$ zarv save info --json $name.edited.dat -o $name.edited.info.json"

@@ -5,7 +5,7 @@
 for f in "$SAMPLES"/graphics-*.dat; do
   echo "\$ zarv graphics header $(basename "$f")"
   "$ZARV" graphics header "$f" -o "$OUT/$(basename "$f" .dat).header.json"
-  cat "$OUT/$(basename "$f" .dat).header.json"; echo
+  cat "$OUT/$(basename "$f" .dat).header.json"
 done
 
 echo "\$ zarv graphics list graphics-v4-le.dat"

@@ -5,7 +5,7 @@
 # system's strict MIDI reader when it is there: a file it refused would stop
 # the demo.
 echo "\$ zarv music detect song.hmp"
-"$ZARV" music detect "$SAMPLES/song.hmp"; echo
+"$ZARV" music detect "$SAMPLES/song.hmp"
 echo "\$ zarv music hmp-to-mid song.hmp -o song.mid"
 "$ZARV" music hmp-to-mid "$SAMPLES/song.hmp" -o "$OUT/song.mid"
 echo "\$ zarv music detect song.hmp song.mid"

@@ -4,7 +4,7 @@ for name in ovn-valid ovn-broken-checksum; do
   f="$SAMPLES/$name.ovn"
   echo "\$ zarv ovn info $name.ovn"
   "$ZARV" ovn info "$f" -o "$OUT/$name.info.json"
-  cat "$OUT/$name.info.json"; echo
+  cat "$OUT/$name.info.json"
 done
 for name in ovn-valid ovn-broken-checksum; do
   echo "\$ zarv ovn roundtrip $name.ovn"
