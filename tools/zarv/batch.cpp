@@ -77,10 +77,7 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
   std::error_code ec;
   fs::create_directories(output.parent_path(), ec);
   if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
-  static constexpr std::uint8_t kNewline[] = {'\n'};
-  const auto bytes = result->bytes();
-  const bool add_newline = content == Content::Text && !bytes.empty() && bytes.back() != '\n';
-  auto stored = store_file(output.string(), bytes, add_newline ? kNewline : std::span<const std::uint8_t>());
+  auto stored = store_file(output.string(), result->bytes(), ending_of(result->bytes(), content));
   if (!stored) return tl::unexpected(std::move(stored.error()));
   return result->note();
 }

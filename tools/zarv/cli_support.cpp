@@ -118,10 +118,7 @@ bool write_output(const std::string& path, std::span<const std::uint8_t> bytes, 
 
 int write_result(const std::string& path, std::span<const std::uint8_t> bytes, Content content) {
   if (content == Content::Binary && refuse_binary_on_terminal(path)) return kExitUsage;
-  static constexpr std::uint8_t kNewline[] = {'\n'};
-  const bool add_newline = content == Content::Text && !bytes.empty() && bytes.back() != '\n';
-  const auto ending = add_newline ? std::span<const std::uint8_t>(kNewline) : std::span<const std::uint8_t>();
-  return write_output(path, bytes, ending) ? kExitOk : kExitFailed;
+  return write_output(path, bytes, ending_of(bytes, content)) ? kExitOk : kExitFailed;
 }
 
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {

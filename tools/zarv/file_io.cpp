@@ -343,6 +343,12 @@ codec::Result<InputBytes, FileError> load_input(const std::string& path, std::ui
   return tl::unexpected(file_error::NotAFile{name, info.st_mode});
 }
 
+std::span<const std::uint8_t> ending_of(std::span<const std::uint8_t> bytes, Content content) {
+  static constexpr std::uint8_t kNewline[] = {'\n'};
+  if (content == Content::Binary || bytes.empty() || bytes.back() == '\n') return {};
+  return kNewline;
+}
+
 std::optional<FileIdentity> input_identity(const std::string& path) {
   struct stat info {};
   const int result = path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);

@@ -112,6 +112,9 @@ class InputBytes {
 // file, a pipe, a terminal): it ends with a newline. Binary never goes to a
 // terminal.
 enum class Content : bool { Text, Binary };
+// What follows `bytes` written as `content`: the newline that a text
+// without one lacks, or nothing.
+std::span<const std::uint8_t> ending_of(std::span<const std::uint8_t> bytes, Content content);
 
 // Which file a path names: two paths (a hard link, a symbolic link, "x" and
 // "./x") name one file when they give the same identity.
