@@ -12,6 +12,7 @@
 #include "codec/byte_buffer.hpp"
 #include "codec/result.hpp"
 #include "conversion_error.hpp"
+#include "file_io.hpp"
 #include "zarv/zarv.h"
 
 // The parser's interface stays out of this header: only the files that

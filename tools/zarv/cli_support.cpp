@@ -308,7 +308,8 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
     return kExitFailed;
   }
   const int status = write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);
-  if (status == kExitOk && !result->note().empty()) report_error(display_name(args.inputs.front()) + ": " + result->note());
+  if (status == kExitOk && !result->note().empty())
+    report_error(display_name(args.inputs.front()) + ": " + result->note());
   return status;
 }
 
