@@ -23,11 +23,11 @@ struct ReplaceOptions {
 };
 
 struct ReplaceOutcome {
-  codec::ByteBuffer archive;      // the whole new archive file
-  std::uint16_t item = 0;         // the payload's item number
+  codec::ByteBuffer archive;  // the whole new archive file
+  std::uint16_t item = 0;     // the payload's item number
   PayloadForm form = PayloadForm::Body4;
-  std::size_t moved_pixels = 0;   // pixels mapped to a nearest colour
-  bool unchanged = false;         // the PNG shows the image as it is: the archive is the input, byte for byte
+  std::size_t moved_pixels = 0;  // pixels mapped to a nearest colour
+  bool unchanged = false;        // the PNG shows the image as it is: the archive is the input, byte for byte
 };
 
 // Replaces image (cls1, cls2, cls4) of `archive` by `png`.
@@ -43,8 +43,8 @@ struct ReplaceOutcome {
 // ResizeUnderlay, ColourNotInPalette (the first pixel, in row order),
 // NotOpaque, ItemTooLarge (through Error), and VerifyMismatch when the new
 // archive would not decode to the pixels asked for.
-codec::Result<ReplaceOutcome, ReplaceError> replace_image_png(std::span<const std::uint8_t> archive,
-                                                              std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4,
+codec::Result<ReplaceOutcome, ReplaceError> replace_image_png(std::span<const std::uint8_t> archive, std::uint8_t cls1,
+                                                              std::uint8_t cls2, std::uint8_t cls4,
                                                               std::span<const std::uint8_t> png,
                                                               const ReplaceOptions& options = {});
 

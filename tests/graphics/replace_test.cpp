@@ -61,8 +61,8 @@ TEST(ReplacePng, AnExportedPngGivesBackTheSameArchiveBytes) {
                                        exported_png(sample.bytes, image).bytes());
       ASSERT_TRUE(outcome) << outcome.error().message();
       EXPECT_TRUE(outcome->unchanged);
-      EXPECT_TRUE(std::equal(outcome->archive.begin(), outcome->archive.end(), sample.bytes.begin(),
-                             sample.bytes.end()));
+      EXPECT_TRUE(
+          std::equal(outcome->archive.begin(), outcome->archive.end(), sample.bytes.begin(), sample.bytes.end()));
     }
   }
 }
@@ -83,8 +83,8 @@ TEST(ReplacePng, ARepaintedImageIsStoredInItsOwnFormAndNothingElseChanges) {
       EXPECT_EQ(outcome->moved_pixels, 0u);
       auto archive = Archive::parse(outcome->archive.bytes());
       ASSERT_TRUE(archive);
-      const auto form = classify_payload(archive->item(outcome->item), archive->byte_order(),
-                                         archive->format_version(), (archive->format_flags() & kFlagEightBit) != 0);
+      const auto form = classify_payload(archive->item(outcome->item), archive->byte_order(), archive->format_version(),
+                                         (archive->format_flags() & kFlagEightBit) != 0);
       const auto old_archive = Archive::parse(sample.bytes);
       const auto old_form =
           classify_payload(old_archive->item(outcome->item), old_archive->byte_order(), old_archive->format_version(),
@@ -171,8 +171,9 @@ TEST(ReplacePng, GreyAndIndexedPngsAreMappedLikeRgb) {
   grey[5] = 255;
   ByteVector indexed(20 * 12, 0);
   indexed[5] = 1;
-  for (const auto& png : {png_of(20, 12, SPNG_COLOR_TYPE_GRAYSCALE, 8, grey),
-                          png_of(20, 12, SPNG_COLOR_TYPE_INDEXED, 8, indexed, {{0, 0, 0, 255}, {255, 255, 255, 255}})}) {
+  for (const auto& png :
+       {png_of(20, 12, SPNG_COLOR_TYPE_GRAYSCALE, 8, grey),
+        png_of(20, 12, SPNG_COLOR_TYPE_INDEXED, 8, indexed, {{0, 0, 0, 255}, {255, 255, 255, 255}})}) {
     auto outcome = replace_image_png(sample.bytes, image.cls1, image.cls2, image.cls4, png);
     ASSERT_TRUE(outcome) << outcome.error().message();
     auto archive = Archive::parse(outcome->archive.bytes());
@@ -206,25 +207,53 @@ TEST(ReplacePng, RefusalsNameTheirReason) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"colour not in the palette", &plain, wrong_colour, {},
+      {"colour not in the palette",
+       &plain,
+       wrong_colour,
+       {},
        "pixel (0, 0) has colour #010203, which is not in the image's palette (mapping to the nearest colour was not "
        "asked for)"},
-      {"partly transparent", &plain, half_transparent, {},
-       "pixel (0, 0) is not opaque (alpha 128); only an image drawn over an underlay may have fully transparent pixels, "
+      {"partly transparent",
+       &plain,
+       half_transparent,
+       {},
+       "pixel (0, 0) is not opaque (alpha 128); only an image drawn over an underlay may have fully transparent "
+       "pixels, "
        "where the underlay shows"},
-      {"another size", &plain, png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)), {},
+      {"another size",
+       &plain,
+       png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)),
+       {},
        "PNG is 10 x 5 pixels but the image is 64 x 48, and resizing it was not asked for"},
-      {"resizing an underlay", &plain, png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)), {false, true},
+      {"resizing an underlay",
+       &plain,
+       png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)),
+       {false, true},
        "item 2 is the underlay of item 9, so its size cannot change"},
-      {"resizing an overlay", &overlay, png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)), {false, true},
+      {"resizing an overlay",
+       &overlay,
+       png_of(10, 5, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb(10, 5, 0, 0, 0)),
+       {false, true},
        "the image is drawn over item 2 and must keep that image's size"},
-      {"sixteen-bit", &plain, png_of(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 16, ByteVector(8, 0)), {},
+      {"sixteen-bit",
+       &plain,
+       png_of(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 16, ByteVector(8, 0)),
+       {},
        "PNG has 16-bit channels; save it with 8 bits per channel"},
-      {"interlaced", &plain, png_of(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, ByteVector(4, 0), {}, SPNG_INTERLACE_ADAM7), {},
+      {"interlaced",
+       &plain,
+       png_of(2, 2, SPNG_COLOR_TYPE_GRAYSCALE, 8, ByteVector(4, 0), {}, SPNG_INTERLACE_ADAM7),
+       {},
        "PNG is interlaced; save it without interlacing"},
-      {"huge", &plain, png_of(1024, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, ByteVector(1024, 0)), {false, true},
+      {"huge",
+       &plain,
+       png_of(1024, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, ByteVector(1024, 0)),
+       {false, true},
        "PNG is 1024 x 1 pixels; an image is at most 1023 x 1023"},
-      {"truncated", &plain, ByteVector(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), {},
+      {"truncated",
+       &plain,
+       ByteVector(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+       {},
        ""},
       {"not a PNG", &plain, ByteVector{'n', 'o', 't', ' ', 'p', 'n', 'g'}, {}, ""},
   };
