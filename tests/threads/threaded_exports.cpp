@@ -118,6 +118,13 @@ std::vector<Call> every_call() {
   add(calls, "zarv_music_render_mod_wav", zarv_music_render_mod_wav, packed);
   add(calls, "zarv_music_render_mod_wav plain", zarv_music_render_mod_wav, zarv::samples::module_demo_protracker());
   add(calls, "zarv_music_render_mod_wav cut", zarv_music_render_mod_wav, cut(packed, 600));
+  // With headroom, and refused for a limit shorter than the song.
+  for (const double max_seconds : {60.0, 10.0}) {
+    calls.push_back(
+        {"zarv_music_render_mod_wav_with -6 dB, at most " + std::to_string(max_seconds) + " s", [packed, max_seconds] {
+           return take(zarv_music_render_mod_wav_with(packed.data(), packed.size(), -6.0, max_seconds, nullptr));
+         }});
+  }
 
   const Bytes fork = resource_fork(demo_fork_resources());
   for (const auto& [wrapper, file] : {std::pair<std::string, Bytes>{"bare", fork},
