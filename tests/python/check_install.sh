@@ -12,7 +12,10 @@ mkdir -p "$HOME"
 ZARV_BUILD_DIR="$build" PYTHON=/usr/bin/python3 "$here/../../scripts/install.sh" >/dev/null
 unset ZARV_LIBRARY PYTHONPATH LD_LIBRARY_PATH
 cd /
-printf '\x05\x80\x10\x00' | "$HOME/.local/bin/zarv" graphics header - | grep -q '"entry_count": 16'
+# Read whole before matching: grep -q leaving early would end the command
+# with SIGPIPE, which pipefail reports as a failure.
+header=$(printf '\x05\x80\x10\x00' | "$HOME/.local/bin/zarv" graphics header -)
+grep -q '"entry_count": 16' <<<"$header"
 /usr/bin/python3 - "$HOME/.local/lib" <<'PY'
 import os, sys
 import zarv

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import tempfile
 import unittest
+import wave
 from pathlib import Path
 
 ZARV = os.environ["ZARV"]
@@ -595,7 +596,13 @@ class Interrupted(CommandTest):
                 target = out / "one.wav" if args[-1] == "-o" else out
                 status, err, left = self.interrupt_a_write([*args, target], out, signum)
                 # Killed by the signal itself, as a shell's 130 and 143 report.
-                self.assertEqual((status, err, left), (-signum, "", []))
+                self.assertEqual((status, err), (-signum, ""))
+                # No temporary file is left; with -j 2 the other song may have
+                # been finished and renamed before the signal, and stays whole.
+                self.assertEqual([name for name in left if ".zarv-" in name], [])
+                for name in left:
+                    with wave.open(str(out / name)) as finished:
+                        self.assertEqual(finished.getnframes(), 256 * 96 * 1024)
 
 
 class NamesOnTheTerminal(CommandTest):
