@@ -2,7 +2,9 @@
 // images (1023 x 1023), in images per second; the decoders alone in MB/s of
 // pixels beside memcpy of the same number of bytes; and our PNG step (palette
 // mapping + encoding) beside libspng encoding the finished RGB buffer
-// directly, so that the overhead of our own code shows as a ratio.
+// directly, so that the overhead of our own code shows as a ratio. The
+// encoders, beside the decoders: MB/s of pixels encoded, per form, from
+// the decoded picture (BM_Encode next to BM_Decode).
 //
 // Archive items other than the index are at most 65535 bytes long, so the
 // large uncompressed forms cannot live in an archive: the payloads are
@@ -19,6 +21,7 @@
 
 #include "convert/operations.hpp"
 #include "graphics/image/decoders/decoders.hpp"
+#include "graphics/image/encoders/encoders.hpp"
 #include "samples/graphics_samples.hpp"
 
 namespace {
@@ -124,6 +127,29 @@ void BM_Decode(benchmark::State& state) {
   label(state, form);
 }
 
+zarv::graphics::PayloadForm payload_form(int form) {
+  using zarv::graphics::PayloadForm;
+  static const PayloadForm kForms[] = {PayloadForm::C4towns,  PayloadForm::FmTownsU4, PayloadForm::Body4,
+                                       PayloadForm::Bits4,    PayloadForm::Bits8,     PayloadForm::Lz77Mode2,
+                                       PayloadForm::Lz77Mode3};
+  return kForms[form];
+}
+
+// The library's encoders on the same pictures, in bytes of pixels read.
+void BM_Encode(benchmark::State& state) {
+  const int form = static_cast<int>(state.range(0));
+  const Image image = decode(form, sample(form));
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto payload =
+        zarv::graphics::encode_payload(payload_form(form), image, zarv::codec::ByteOrder::Little, {}, false, nullptr);
+    size = payload.size();
+    benchmark::DoNotOptimize(payload.data());
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t{kSide} * kSide);
+  state.SetLabel(std::string(form_name(form)) + ", payload " + std::to_string(size) + " bytes");
+}
+
 // The floor: copying as many bytes as the decoders produce, into a fresh
 // buffer each time as they do.
 void BM_MemcpyPixels(benchmark::State& state) {
@@ -209,6 +235,7 @@ void all_forms(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DecodeToPng)->Apply(all_forms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Apply(all_forms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Apply(all_forms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurPngStep)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpngDirect)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "ovn/code.hpp"
 #include "samples/dungeon_samples.hpp"
@@ -102,6 +103,65 @@ void dungeon_seeds(Corpus& corpus) {
   }
 }
 
+// Replacing images: each sample archive's PNGs as the reader's seeds, and
+// for the export the archive with an image's own PNG (given back unchanged)
+// and with the PNG of another image it accepts (re-encoded).
+void graphics_replace_seeds(Corpus& corpus, const zarv::samples::GraphicsSample& sample) {
+  auto png_of = [&](const zarv::samples::SampleImage& image) {
+    ZarvBuffer b =
+        zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2, image.cls4);
+    Bytes png(b.data, b.data + b.len);
+    zarv_buffer_free(b);
+    return png;
+  };
+  auto accepted = [&](const zarv::samples::SampleImage& image, const Bytes& png) {
+    ZarvBuffer b = zarv_graphics_replace_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2,
+                                             image.cls4, png.data(), png.size());
+    const bool ok = b.error == nullptr;
+    zarv_buffer_free(b);
+    return ok;
+  };
+  auto replace_input = [&](const zarv::samples::SampleImage& image, const Bytes& png) {
+    const auto n = static_cast<std::uint32_t>(sample.bytes.size());
+    Bytes input;
+    input.reserve(7 + sample.bytes.size() + png.size());
+    for (const std::uint8_t b :
+         {image.cls1, image.cls2, image.cls4, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)}) {
+      input.push_back(b);
+    }
+    input.insert(input.end(), sample.bytes.begin(), sample.bytes.end());
+    input.insert(input.end(), png.begin(), png.end());
+    return input;
+  };
+  for (const auto& image : sample.images) {
+    const std::string key = sample.name + "-" + std::to_string(image.cls1) + "-" + std::to_string(image.cls2) + "-" +
+                            std::to_string(image.cls4);
+    const Bytes png = png_of(image);
+    corpus.add("graphics_png_read_fuzz", key + ".png", png);
+    if (!accepted(image, png)) {
+      std::cerr << "zarv-fuzz-seeds: " << key << ": its own PNG is refused\n";
+      corpus.fail();
+    }
+    corpus.add("graphics_replace_png_fuzz", key + "-own", replace_input(image, png));
+    // Repainted: every other pixel of a band across the middle in colour
+    // 1 or 2, which every palette has, so each form is re-encoded.
+    auto archive = zarv::graphics::Archive::parse(sample.bytes);
+    auto decoded = archive->decode_image(image.cls1, image.cls2, image.cls4);
+    zarv::graphics::Image picture = (*decoded)->image;
+    for (std::size_t i = picture.pixels.size() / 3; i < picture.pixels.size() / 2; i += 2) {
+      picture.pixels[i] = picture.pixels[i] == 1 ? 2 : 1;
+    }
+    const auto repainted_png = picture.to_png((*decoded)->palette);
+    const Bytes repainted(repainted_png.begin(), repainted_png.end());
+    if (!accepted(image, repainted)) {
+      std::cerr << "zarv-fuzz-seeds: " << key << ": a repaint is refused\n";
+      corpus.fail();
+    }
+    corpus.add("graphics_replace_png_fuzz", key + "-repainted", replace_input(image, repainted));
+  }
+}
+
 void graphics_seeds(Corpus& corpus) {
   using namespace zarv::samples;
   const std::vector<GraphicsSample> samples = graphics_samples();
@@ -117,6 +177,7 @@ void graphics_seeds(Corpus& corpus) {
     corpus.add("graphics_header_json_fuzz", sample.name, sample.bytes);
     expect_success(corpus, sample.name, zarv_graphics_list_json, sample.bytes);
     corpus.add("graphics_list_json_fuzz", sample.name, sample.bytes);
+    if (sample.broken.empty() && sample.name.find("-le") != std::string::npos) graphics_replace_seeds(corpus, sample);
     // One image of each stored form, and every damaged one: the archive
     // with the image's class numbers appended.
     std::set<std::string> forms;

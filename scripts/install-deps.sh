@@ -9,7 +9,7 @@ packages=(
   libexpected-dev libfmt-dev libboost1.81-dev libcli11-dev
   libspng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
-  python3 python3-mido python3-pytest python3-mypy jq
+  python3 python3-mido python3-pytest python3-mypy python3-pil jq
   libwildmidi-dev libopenmpt-dev
   chromium
 )

@@ -144,6 +144,21 @@ ZARV_API ZarvBuffer zarv_graphics_list_json(const uint8_t *data, size_t len);
  * An image of zero width or height gives the internal-error message. */
 ZARV_API ZarvBuffer zarv_graphics_decode_png(const uint8_t *data, size_t len, uint8_t cls1, uint8_t cls2, uint8_t cls4);
 
+/* The graphics archive with image (cls1, cls2, cls4) replaced by the PNG
+ * file png (png_len bytes; a null png is empty): the whole new archive file.
+ * The PNG (grey, RGB, RGBA or indexed, 8 bits per channel or fewer, not
+ * interlaced) must be the image's size and use only colours of the image's
+ * palette; over an underlay, pixels equal to the underlay's (or fully
+ * transparent) show it. The image keeps its payload form; a PNG showing the
+ * image unchanged gives back the input byte for byte. The new archive is
+ * decoded again before it is returned. Fails with the archive's error, the
+ * image errors of zarv_graphics_decode_png, "PNG does not decode: ...",
+ * the size, colour ("pixel (X, Y) has colour #rrggbb, which is not in the
+ * image's palette ...") and transparency refusals, or "item N is B bytes,
+ * more than the 65535 its size field can hold". */
+ZARV_API ZarvBuffer zarv_graphics_replace_png(const uint8_t *data, size_t len, uint8_t cls1, uint8_t cls2, uint8_t cls4,
+                                              const uint8_t *png, size_t png_len);
+
 /* The music container's kind as bare text (no quotes, no newline): "hmp",
  * "mod" (ProTracker, "M.K." at 1080), "modplayer41a" (packed with The
  * Player 4.1A) or "smf" (Standard MIDI File). Fails on fewer than 8 bytes

@@ -34,6 +34,7 @@ from ._calls import F64 as _F64
 from ._calls import I16 as _I16
 from ._calls import LIBRARY_PATH as _LIBRARY_PATH
 from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
+from ._calls import SECOND_INPUT as _SECOND_INPUT
 from ._calls import TYPE_CODE as _TYPE_CODE
 from ._calls import U8 as _U8
 from ._calls import Input, Result, TextInput, TypeCode, checked, export
@@ -53,7 +54,7 @@ __all__ = [
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json",
-    "graphics_header_json", "graphics_list_json", "graphics_decode_png",
+    "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
     "music_snd_to_wav",
     "resfork_list_json", "resfork_extract",
@@ -191,6 +192,18 @@ def graphics_decode_png(data: Input, cls1: int, cls2: int, cls4: int) -> bytes:
     underlays and coloured with the palette the archive assigns it. Raises
     GraphicsError "no image record for the requested (cls1, cls2, cls4)
     tuple" when the archive has no such image.
+    """
+
+
+@export(_BYTES, GraphicsError, _U8, _U8, _U8, _SECOND_INPUT)
+def graphics_replace_png(data: Input, cls1: int, cls2: int, cls4: int, png: Input) -> bytes:
+    """The graphics archive with one image replaced by a PNG file.
+
+    The PNG must be the image's size and use only colours of the image's
+    palette; the image keeps its payload form, and a PNG showing the image
+    unchanged gives back the archive byte for byte. Raises GraphicsError
+    naming the first pixel (x, y) and colour the palette lacks, or why the
+    PNG or the image cannot be used.
     """
 
 

@@ -103,7 +103,18 @@ class CountOut:
     ctype: Any = ctypes.POINTER(ctypes.c_uint64)
 
 
-Argument = Union[IntArgument, TypeCodeArgument, FloatArgument, CountOut]
+@dataclass(frozen=True)
+class InputArgument:
+    """A second input file after the first (the PNG of an image to replace):
+    passed as a pointer and a length, without a copy where Python allows."""
+
+    ctypes_: tuple[Any, Any] = (ctypes.c_char_p, ctypes.c_size_t)
+
+    def convert(self, where: str, value: object) -> tuple[Any, int]:
+        return _input(where.split("(")[0], value, False)
+
+
+Argument = Union[IntArgument, TypeCodeArgument, FloatArgument, CountOut, InputArgument]
 
 F64 = FloatArgument()
 COUNT_OUT = CountOut()
@@ -111,6 +122,16 @@ U8 = IntArgument(ctypes.c_uint8, 0, 0xFF)
 I16 = IntArgument(ctypes.c_int16, -0x8000, 0x7FFF)
 U32 = IntArgument(ctypes.c_uint32, 0, 0xFFFF_FFFF)
 TYPE_CODE = TypeCodeArgument()
+SECOND_INPUT = InputArgument()
+
+
+def _c_types(argument: Argument) -> tuple[Any, ...]:
+    """The C parameters one argument takes: two for a second input."""
+    return argument.ctypes_ if isinstance(argument, InputArgument) else (argument.ctype,)
+
+
+def _c_values(argument: Argument, value: Any) -> tuple[Any, ...]:
+    return tuple(value) if isinstance(argument, InputArgument) else (value,)
 
 
 def _input(function: str, data: object, text: bool) -> tuple[Any, int]:
@@ -168,7 +189,7 @@ def _symbol(name: str, arguments: tuple[Argument, ...]) -> Optional[Any]:
         function = getattr(LIBRARY, "zarv_" + name)
     except AttributeError:
         return None
-    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t, *(argument.ctype for argument in arguments)]
+    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t, *(t for argument in arguments for t in _c_types(argument))]
     function.restype = ZarvBuffer
     return function
 
@@ -231,7 +252,11 @@ def export(
                     f"(version {LIBRARY_VERSION}) does not export"
                 )
             data, *extra = args
-            values = [kind.convert(f"{name}(): {param}", value) for kind, param, value in zip(inputs, names, extra)]
+            values = [
+                c_value
+                for kind, param, value in zip(inputs, names, extra)
+                for c_value in _c_values(kind, kind.convert(f"{name}(): {param}", value))
+            ]
             pointer, length = _input(name, data, text)
             if make is None:
                 return convert_output(_take(function(pointer, length, *values), family))

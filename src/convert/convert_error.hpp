@@ -14,6 +14,7 @@
 #include "dungeon/json/voproject.hpp"
 #include "graphics/error.hpp"
 #include "graphics/image/image_error.hpp"
+#include "graphics/replace_error.hpp"
 #include "json/error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
@@ -54,13 +55,14 @@ class ConvertError
     : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
                                  ovn::Error, ImageDecode, ImageNotFound, UnrecognizedDungeon, UnrecognizedSave,
-                                 ResourceNotFound, ResourceListTooLarge> {
+                                 ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,
   // dungeon::JsonError `LosslessJson`, dungeon::VoprojectDumpError
   // `Voproject`, json::JsonError `Json`,
-  // graphics::Error `Graphics`, and so on.
+  // graphics::Error `Graphics`, graphics::ReplaceError `GraphicsReplace`,
+  // and so on.
   using VariantError::VariantError;
   std::string message() const;
 };

@@ -6,6 +6,7 @@
 #include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/header.hpp"
+#include "graphics/replace.hpp"
 #include "graphics/signature.hpp"
 #include "json/writer.hpp"
 
@@ -107,6 +108,12 @@ std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Arch
     if (seen.insert(graphics::class_key(entry)).second) keys.push_back({entry.cls1, entry.cls2, entry.cls4});
   }
   return keys;
+}
+
+Output graphics_replace_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4, Bytes png) {
+  auto outcome = graphics::replace_image_png(bytes, cls1, cls2, cls4, png);
+  if (!outcome) return tl::unexpected(ConvertError(std::move(outcome.error())));
+  return std::move(outcome->archive);
 }
 
 }  // namespace zarv::convert

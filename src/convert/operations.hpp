@@ -71,6 +71,11 @@ std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Arch
 std::vector<std::vector<std::size_t>> archive_image_groups(const graphics::Archive& archive,
                                                            const std::vector<std::array<std::uint8_t, 3>>& keys);
 
+// The archive with image (cls1, cls2, cls4) replaced by a PNG, its colours
+// mapped exactly to the image's palette and its size kept (see
+// graphics::replace_image_png); an unchanged picture gives back the input.
+Output graphics_replace_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4, Bytes png);
+
 // The music container's short tag as bare text: "hmp", "mod",
 // "modplayer41a" or "smf".
 Output music_detect(Bytes bytes);

@@ -20,4 +20,11 @@ ZARV_API ZarvBuffer zarv_graphics_decode_png(const uint8_t* data, size_t len, ui
   return guarded([&] { return zarv::convert::graphics_decode_png(input_view(data, len), cls1, cls2, cls4); });
 }
 
+ZARV_API ZarvBuffer zarv_graphics_replace_png(const uint8_t* data, size_t len, uint8_t cls1, uint8_t cls2, uint8_t cls4,
+                                              const uint8_t* png, size_t png_len) {
+  return guarded([&] {
+    return zarv::convert::graphics_replace_png(input_view(data, len), cls1, cls2, cls4, input_view(png, png_len));
+  });
+}
+
 }  // extern "C"

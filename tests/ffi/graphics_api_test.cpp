@@ -155,4 +155,53 @@ TEST(GraphicsApi, AnEmptyImageIsReportedByTheGuard) {
   zarv_buffer_free(b);
 }
 
+// A replaced image through the C header: the exported PNG gives back the
+// archive unchanged; a repainted one (here the image of another record of
+// the same size and palette) is what the new archive draws.
+TEST(GraphicsApi, ReplacesAnImageByAPng) {
+  const auto& sample = sample_named("graphics-v4-be.dat");
+  const Bytes& archive = sample.bytes;
+  auto decode = [](const Bytes& bytes, uint8_t cls1, uint8_t cls2, uint8_t cls4) {
+    ZarvBuffer b = zarv_graphics_decode_png(bytes.data(), bytes.size(), cls1, cls2, cls4);
+    Bytes png(b.data, b.data + b.len);
+    zarv_buffer_free(b);
+    return png;
+  };
+  const Bytes own = decode(archive, 1, 2, 0);
+  const Bytes other = decode(archive, 1, 2, 1);  // stripes, same 37 x 23 and palette (1, 2, 0xFE)
+  ASSERT_FALSE(own.empty());
+  ASSERT_NE(own, other);
+
+  ZarvBuffer same = zarv_graphics_replace_png(archive.data(), archive.size(), 1, 2, 0, own.data(), own.size());
+  ASSERT_EQ(same.error, nullptr) << same.error;
+  EXPECT_EQ(Bytes(same.data, same.data + same.len), archive);
+  zarv_buffer_free(same);
+
+  ZarvBuffer replaced = zarv_graphics_replace_png(archive.data(), archive.size(), 1, 2, 0, other.data(), other.size());
+  ASSERT_EQ(replaced.error, nullptr) << replaced.error;
+  const Bytes written(replaced.data, replaced.data + replaced.len);
+  zarv_buffer_free(replaced);
+  EXPECT_EQ(decode(written, 1, 2, 0), other);
+  EXPECT_EQ(decode(written, 1, 1, 0), decode(archive, 1, 1, 0));
+
+  struct Case {
+    const uint8_t* png;
+    size_t png_len;
+    uint8_t cls1;
+    std::string message;
+  };
+  const Case refusals[] = {
+      {nullptr, 0, 1, "PNG does not decode: "},
+      {own.data(), own.size() - 20, 1, "PNG does not decode: "},
+      {own.data(), own.size(), 99, "no image record for the requested (cls1, cls2, cls4) tuple"},
+  };
+  for (const auto& c : refusals) {
+    ZarvBuffer b = zarv_graphics_replace_png(archive.data(), archive.size(), c.cls1, 2, 0, c.png, c.png_len);
+    EXPECT_EQ(b.data, nullptr);
+    ASSERT_NE(b.error, nullptr);
+    EXPECT_EQ(std::string(b.error).rfind(c.message, 0), 0u) << b.error;
+    zarv_buffer_free(b);
+  }
+}
+
 }  // namespace

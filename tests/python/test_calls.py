@@ -23,6 +23,8 @@ C_TYPES = {
     "uint32_t": ctypes.c_uint32,
     "double": ctypes.c_double,
     "uint64_t *": ctypes.POINTER(ctypes.c_uint64),
+    "const uint8_t *": ctypes.c_char_p,  # a second input's pointer ("const uint8_t *png")
+    "size_t": ctypes.c_size_t,
 }
 # The two exports that convert nothing, and the Python function behind each
 # (the package calls zarv_buffer_free itself, once per result).
@@ -61,7 +63,8 @@ def test_every_export_of_the_header_is_declared_alike_and_loaded() -> None:
         declaration = _calls.DECLARED.get(name)
         assert declaration is not None, f"zarv_{name} has no Python function"
         assert declaration.available, name
-        assert [argument.ctype for argument in declaration.arguments] == [C_TYPES[t] for t in c_params], name
+        c_types = [t for argument in declaration.arguments for t in _calls._c_types(argument)]
+        assert c_types == [C_TYPES[t] for t in c_params], name
         assert name in zarv.__all__
     assert set(_calls.DECLARED) == set(exports), "a Python function for an export the header does not declare"
 
@@ -137,6 +140,17 @@ def test_text_input_takes_str_and_a_view_of_wider_items(samples) -> None:
 def test_empty_input_of_any_form_is_the_empty_file(empty) -> None:
     with pytest.raises(zarv.DungeonError, match="^EOF while parsing a value at line 1 column 0$"):
         zarv.dungeon_from_json(empty)
+
+
+@pytest.mark.parametrize("form", INPUT_FORMS.values(), ids=INPUT_FORMS.keys())
+def test_a_second_input_is_passed_like_the_first(form, samples) -> None:
+    archive = samples["graphics-v5-be.dat"]
+    png = zarv.graphics_decode_png(archive, 4, 0, 0)
+    assert zarv.graphics_replace_png(archive, 4, 0, 0, form(png)) == archive
+    with pytest.raises(zarv.GraphicsError, match="^PNG does not decode: "):
+        zarv.graphics_replace_png(archive, 4, 0, 0, form(png[:30]))
+    with pytest.raises(TypeError, match=r"reads a file's bytes, not str"):
+        zarv.graphics_replace_png(archive, 4, 0, 0, "png")
 
 
 def test_a_bytearray_is_released_after_the_call(samples) -> None:

@@ -106,6 +106,27 @@ std::vector<Call> every_call() {
                              zarv_graphics_decode_png(bytes.data(), bytes.size(), image.cls1, image.cls2, image.cls4));
                        }});
     }
+    // Each image replaced by its own picture (the archive comes back), by
+    // a cut one, and by the first image's (re-encoded, or refused for its
+    // size or colours).
+    if (sample.images.empty()) continue;
+    const Result first =
+        take(zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), sample.images.front().cls1,
+                                      sample.images.front().cls2, sample.images.front().cls4));
+    for (const SampleImage& image : sample.images) {
+      const Result own =
+          take(zarv_graphics_decode_png(sample.bytes.data(), sample.bytes.size(), image.cls1, image.cls2, image.cls4));
+      for (const auto& [label, png] : {std::pair<std::string, std::string>{"own", own.bytes},
+                                       {"cut", own.bytes.substr(0, own.bytes.size() / 2)},
+                                       {"first", first.bytes}}) {
+        calls.push_back({"zarv_graphics_replace_png " + sample.name + " " + image.form + " " + label,
+                         [bytes = sample.bytes, image, png = png] {
+                           return take(
+                               zarv_graphics_replace_png(bytes.data(), bytes.size(), image.cls1, image.cls2, image.cls4,
+                                                         reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+                         }});
+      }
+    }
   }
 
   const Bytes song = hmp_demo_song();

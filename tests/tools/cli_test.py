@@ -201,12 +201,16 @@ class Mistakes(CommandTest):
         for group, sample in (("dungeon", "dungeon-le.dat"), ("save", "save-dos.dat")):
             documents[group] = self.work / f"{group}.json"
             self.assertEqual(run(group, "to-json", self.samples / sample, "-o", documents[group])[0], 0)
+        images = self.work / "images"
+        self.assertEqual(run("graphics", "extract", "--manifest", self.archive, "-d", images)[0], 0)
         for args in (["dungeon", "from-json", documents["dungeon"]], ["save", "from-json", documents["save"]],
                      ["music", "hmp-to-mid", self.samples / "song.hmp"],
                      ["music", "p41a-to-mod", self.samples / "song.p41a"],
                      ["music", "render", self.samples / "song.mod"],
                      ["sound", "snd-to-wav", self.samples / "beep.snd"],
                      ["graphics", "png", self.archive, "3", "0", "0"],
+                     ["graphics", "replace", self.archive, "1-2-0", images / "001-002-000.png"],
+                     ["graphics", "pack", images],
                      ["resfork", "extract", self.samples / "sounds.rsrc", "snd", "128"]):
             with self.subTest(args=args[:2]):
                 controller, terminal = pty.openpty()
@@ -900,6 +904,109 @@ class Music(CommandTest):
         status, _, err = run("music", "render", "--max-seconds", "5", self.samples / "song.mod", "-o", target)
         self.assertEqual(status, 1)
         self.assertIn("song too long: 19.2 s, at most 5.0 s allowed; raise --max-seconds", err)
+
+
+class GraphicsEditing(CommandTest):
+    def extracted(self, archive=None, status=0):
+        folder = self.work / "images"
+        code, _, err = run("graphics", "extract", "--manifest", archive or self.archive, "-d", folder)
+        self.assertEqual(code, status, err)
+        return folder
+
+    def test_an_untouched_extract_packs_to_the_same_bytes(self):
+        # Both formats and byte orders; the damaged archive's images that
+        # fail to extract are kept as they are.
+        cases = {"graphics-v4-le.dat": "8 images", "graphics-v4-be.dat": "8 images", "graphics-v5-le.dat": "6 images",
+                 "graphics-v5-be.dat": "6 images", "graphics-v5-16c-be.dat": "4 images",
+                 "graphics-damaged-v4-le.dat": "1 image"}
+        for name, images in cases.items():
+            with self.subTest(name):
+                self.setUp()
+                archive = self.samples / name
+                folder = self.extracted(archive, 1 if "damaged" in name else 0)
+                out = self.work / "packed.dat"
+                status, _, err = run("graphics", "pack", folder, "-o", out)
+                self.assertEqual((status, err), (0, f"packed {images}: 0 re-encoded, {images[0]} unchanged\n"))
+                self.assertEqual(out.read_bytes(), archive.read_bytes())
+
+    def test_pack_re_encodes_only_the_changed_png(self):
+        folder = self.extracted()
+        # (1, 2, 1) has the size and palette of (1, 2, 0): its picture is a
+        # repaint of (1, 2, 0) that uses only the palette's colours.
+        (folder / "001-002-000.png").write_bytes((folder / "001-002-001.png").read_bytes())
+        out = self.work / "packed.dat"
+        status, _, err = run("graphics", "pack", folder, "-o", out)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "image (1, 2, 0) replaced (item 4, C4towns)\n"
+                              "packed 8 images: 1 re-encoded, 7 unchanged\n")
+        status, png, _ = run("graphics", "png", out, "1", "2", "0")
+        self.assertEqual((status, png), (0, (folder / "001-002-001.png").read_bytes()))
+        status, png, _ = run("graphics", "png", out, "1", "1", "0")
+        self.assertEqual(png, (folder / "001-001-000.png").read_bytes())
+
+    def test_replace_refuses_a_png_of_another_size_unless_asked(self):
+        folder = self.extracted()
+        out = self.work / "new.dat"
+        status, _, err = run("graphics", "replace", self.archive, "1-2-1", folder / "002-000-000.png", "-o", out)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, f"zarv: {folder / '002-000-000.png'}: PNG is 300 x 240 pixels but the image is 37 x 23, "
+                              "and resizing it was not asked for (--resize-slot lets the PNG set the image's size)\n")
+        self.assertFalse(out.exists())
+        status, _, err = run("graphics", "replace", "--resize-slot", "--nearest", self.archive, "001-002-001",
+                             folder / "002-000-000.png", "-o", out)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(err.startswith("image (1, 2, 1) replaced (item 5, C4towns), "), err)
+        self.assertTrue(err.endswith(" moved to the nearest palette colour\n"), err)
+        status, out_text, _ = run("graphics", "list", out)
+        self.assertIn("   1    2    1     5   300x240", out_text.decode())
+
+    def test_replace_names_the_file_at_fault(self):
+        status, _, err = run("graphics", "replace", self.archive, "1-2", "x.png", "-o", self.work / "o.dat")
+        self.assertEqual((status, err), (2, "zarv: image key '1-2' is not CLS1-CLS2-CLS4 with three numbers 0 to 255\n"))
+        png = self.extracted() / "001-002-000.png"
+        status, _, err = run("graphics", "replace", self.dungeon, "1-2-0", png, "-o", self.work / "o.dat")
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith(f"zarv: {self.dungeon}: "), err)
+        self.assertIn("see 'zarv dungeon --help'", err)
+        status, _, err = run("graphics", "replace", self.archive, "1-2-0", self.dungeon, "-o", self.work / "o.dat")
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith(f"zarv: {self.dungeon}: PNG does not decode: "), err)
+        self.assertFalse((self.work / "o.dat").exists())
+
+    def test_pack_refuses_a_manifest_that_names_files_outside_its_folder(self):
+        folder = self.extracted()
+        manifest = (folder / "manifest.json").read_text()
+        cases = [
+            (('"png": "001-001-000.png"', '"png": "../001-001-000.png"'), "unsafe PNG name in the manifest at line 11"),
+            (('"archive": "archive.dat"', '"archive": "/etc/passwd"'), "the manifest's archive is not a plain file name"),
+            (('"format": "zarv-graphics-extract"', '"format": "other"'), "not a manifest of zarv graphics extract"),
+        ]
+        for (old, new), message in cases:
+            with self.subTest(message):
+                self.assertIn(old, manifest)
+                (folder / "manifest.json").write_text(manifest.replace(old, new))
+                status, _, err = run("graphics", "pack", folder, "-o", self.work / "out.dat")
+                self.assertEqual(status, 1)
+                self.assertTrue(err.startswith(f"zarv: {folder / 'manifest.json'}: {message}"), err)
+                self.assertFalse((self.work / "out.dat").exists())
+
+    def test_no_output_is_written_over_an_input(self):
+        folder = self.extracted()
+        archive, png = folder / "archive.dat", folder / "001-002-000.png"
+        cases = [
+            (["replace", archive, "1-2-0", png, "-o", archive], archive, archive),
+            (["replace", archive, "1-2-0", png, "-o", png], png, png),
+            (["pack", folder, "-o", archive], archive, archive),
+            (["pack", folder, "-o", png], png, png),
+            (["extract", "--manifest", archive, "-d", folder], archive, archive),
+        ]
+        before = {p: p.read_bytes() for p in folder.iterdir()}
+        for args, output, source in cases:
+            with self.subTest(args=args[:2]):
+                status, out, err = run("graphics", *args)
+                self.assertEqual((status, out, err),
+                                 (2, b"", f"zarv: {output} would overwrite the input {source}; nothing written\n"))
+        self.assertEqual({p: p.read_bytes() for p in folder.iterdir()}, before)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,6 @@ std::uint32_t display_scale(const SheetImage& image) {
   return std::clamp<std::uint32_t>(192 / largest, 1, 4);
 }
 
-std::string key_caption(const ImageKey& key) { return fmt::format("({}, {}, {})", key.cls1, key.cls2, key.cls4); }
-
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -39,6 +37,8 @@ figcaption { font-size: .85em; margin-top: .3em; font-family: monospace; }
 )";
 
 }  // namespace
+
+std::string key_caption(const ImageKey& key) { return fmt::format("({}, {}, {})", key.cls1, key.cls2, key.cls4); }
 
 bool write_contact_sheet(const std::filesystem::path& page, const std::vector<ArchiveSheet>& sheets) {
   std::string html(kHead);

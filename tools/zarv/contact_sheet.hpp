@@ -13,6 +13,9 @@ struct ImageKey {
   std::uint8_t cls4 = 0;
 };
 
+// "(1, 2, 0)": an image's class numbers as messages and captions show them.
+std::string key_caption(const ImageKey& key);
+
 struct SheetImage {
   ImageKey key;
   std::filesystem::path file;

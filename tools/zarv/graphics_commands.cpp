@@ -15,6 +15,7 @@
 #include "codec/result.hpp"
 #include "contact_sheet.hpp"
 #include "convert/operations.hpp"
+#include "graphics_edit.hpp"
 #include "identify.hpp"
 #include "output_budget.hpp"
 
@@ -38,10 +39,6 @@ int run_png(const PngArgs& args) {
   return finish(zarv_graphics_decode_png(bytes->data(), bytes->size(), static_cast<std::uint8_t>(args.cls1),
                                          static_cast<std::uint8_t>(args.cls2), static_cast<std::uint8_t>(args.cls4)),
                 args.output, false);
-}
-
-std::string key_text(const ImageKey& key) {
-  return "(" + std::to_string(key.cls1) + ", " + std::to_string(key.cls2) + ", " + std::to_string(key.cls4) + ")";
 }
 
 std::string png_name(const ImageKey& key) {
@@ -169,7 +166,7 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
   for (const auto& failure : sheet.failed) by_reason[failure.reason].push_back(failure.key);
   for (const auto& [reason, keys] : by_reason) {
     std::string list;
-    for (const auto& key : keys) list += (list.empty() ? "" : ", ") + key_text(key);
+    for (const auto& key : keys) list += (list.empty() ? "" : ", ") + key_caption(key);
     report_error("  " + list + ": " + reason);
   }
   return false;
@@ -179,12 +176,27 @@ struct ExtractArgs {
   std::string input;
   std::string dir = ".";
   unsigned max_ratio = OutputBudget::kDefaultRatio;
+  bool manifest = false;
 };
 
 int run_extract(const ExtractArgs& args) {
+  if (args.manifest) {
+    if (args.input == "-") {
+      report_error("--manifest keeps a copy of the archive and needs it as a file, not standard input");
+      return kExitUsage;
+    }
+    if (refuse_overwriting_inputs({args.input}, extract_manifest_files(args.dir))) return kExitUsage;
+  }
   const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir, args.max_ratio);
   if (sheet.would_overwrite) return kExitUsage;
-  return report(sheet, args.dir) ? kExitOk : kExitFailed;
+  bool ok = report(sheet, args.dir);
+  // Images that failed are left out of the manifest; pack keeps them as
+  // they are.
+  if (args.manifest && sheet.problem.empty()) {
+    auto bytes = read_input(args.input);
+    ok = bytes && write_extract_manifest(bytes->span(), args.dir, sheet) && ok;
+  }
+  return ok ? kExitOk : kExitFailed;
 }
 
 struct SheetArgs {
@@ -280,6 +292,9 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("input", extract.input, "Archive file, or - for standard input")->required();
   cmd->add_option("-d,--dir", extract.dir, "Directory for the PNG files (created if missing)")->capture_default_str();
   add_max_ratio_option(*cmd, extract.max_ratio);
+  cmd->add_flag("--manifest", extract.manifest,
+                "Also write DIR/manifest.json and a copy of the archive, so that 'zarv graphics pack DIR' "
+                "can rebuild it (images that failed are left out and kept as they are)");
   cmd->callback([&dispatch] { dispatch.action = [] { return run_extract(extract); }; });
 
   static SheetArgs sheet;
@@ -290,6 +305,8 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("-d,--dir", sheet.dir, "Directory for the page and the PNG files")->required();
   add_max_ratio_option(*cmd, sheet.max_ratio);
   cmd->callback([&dispatch] { dispatch.action = [] { return run_contact_sheet(sheet); }; });
+
+  add_graphics_edit_commands(*group, dispatch);
 }
 
 }  // namespace zarv::cli
