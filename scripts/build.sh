@@ -48,10 +48,11 @@ case "$flavour" in
     [ ${#targets[@]} -ne 0 ] || targets=(zarv-threaded-exports)
     ;;
   library)
-    # Proves the library configures and links on its own; unoptimised,
-    # since only that is checked here.
+    # Proves the library configures and links on its own, and that each of
+    # its files compiles alone (the other flavours compile them in batches);
+    # unoptimised, since only that is checked here.
     configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-      -DZARV_BUILD_TOOLS=OFF -DZARV_BUILD_TESTS=OFF)
+      -DZARV_BUILD_TOOLS=OFF -DZARV_BUILD_TESTS=OFF -DZARV_UNITY_BUILD=OFF)
     ;;
   *)
     echo "unknown flavour: $flavour (release, asan, tsan or library)" >&2

@@ -64,10 +64,6 @@ Problems count_problems(const dungeon::DungeonDump& d) {
   return problems;
 }
 
-std::string_view text_of(const codec::ByteBuffer& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // Where the written file, read back, differs from the document.
 std::optional<std::string> readback_problem(const dungeon::DungeonDump& document, Bytes written) {
   auto reread = parse_dungeon(written);
@@ -81,7 +77,7 @@ std::optional<std::string> readback_problem(const dungeon::DungeonDump& document
   auto before = expected.to_pretty_json();
   auto after = found.to_pretty_json();
   if (!before || !after) return "the written file cannot be compared with the document";
-  return readback_difference(text_of(*before), text_of(*after));
+  return readback_difference(before->text(), after->text());
 }
 
 }  // namespace

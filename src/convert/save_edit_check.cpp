@@ -90,10 +90,6 @@ void check_hit_points(Problems& problems, const saves::SaveDump& d) {
   }
 }
 
-std::string_view text_of(const codec::ByteBuffer& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // Where the written file, read back, differs from the document.
 std::optional<std::string> readback_problem(const saves::SaveDump& document, Bytes written) {
   auto reread = detect_save(written);
@@ -120,7 +116,7 @@ std::optional<std::string> readback_problem(const saves::SaveDump& document, Byt
   auto before = expected.to_pretty_json();
   auto after = found->to_pretty_json();
   if (!before || !after) return "the written file cannot be compared with the document";
-  return readback_difference(text_of(*before), text_of(*after));
+  return readback_difference(before->text(), after->text());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ std::string truncated(std::string_view section, std::size_t end, std::size_t len
   return fmt::format("dungeon.dat truncated: {} ends at {} but file is {} bytes", section, end, length);
 }
 
-struct Render {
+struct DungeonErrorText {
   std::string operator()(const codec::RecordError& e) const { return e.message(); }
   std::string operator()(const ColumnsTruncated& e) const { return truncated("columns array", e.end, e.length); }
   std::string operator()(const ObjectListTruncated& e) const { return truncated("object list", e.end, e.length); }
@@ -25,6 +25,6 @@ struct Render {
 
 }  // namespace
 
-std::string Error::message() const { return std::visit(Render{}, value_); }
+std::string Error::message() const { return std::visit(DungeonErrorText{}, value_); }
 
 }  // namespace zarv::dungeon

@@ -5,7 +5,7 @@
 namespace zarv::graphics {
 namespace {
 
-struct Render {
+struct GraphicsErrorText {
   std::string operator()(const codec::RecordError& e) const { return e.message(); }
   std::string operator()(const Truncated& e) const {
     return fmt::format("input ended before {} bytes were available (got {})", e.needed, e.got);
@@ -43,6 +43,6 @@ struct Render {
 
 }  // namespace
 
-std::string Error::message() const { return std::visit(Render{}, value_); }
+std::string Error::message() const { return std::visit(GraphicsErrorText{}, value_); }
 
 }  // namespace zarv::graphics

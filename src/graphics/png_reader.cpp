@@ -1,8 +1,8 @@
 #include "graphics/png_reader.hpp"
 
-#include <spng.h>
-
 #include <memory>
+
+#include "graphics/image/spng_context.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -12,10 +12,6 @@ constexpr std::uint32_t kMaxSide = 1023;
 // this much.
 constexpr std::size_t kChunkLimit = 1 << 20;
 
-struct SpngContextDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
 tl::unexpected<ReplaceError> decode_failure(int status) {
   return tl::unexpected(ReplaceError(replace_error::PngDecode{spng_strerror(status)}));
 }
@@ -23,8 +19,7 @@ tl::unexpected<ReplaceError> decode_failure(int status) {
 }  // namespace
 
 codec::Result<RgbaImage, ReplaceError> read_png_rgba(std::span<const std::uint8_t> png) {
-  std::unique_ptr<spng_ctx, SpngContextDeleter> ctx(spng_ctx_new(0));
-  if (!ctx) throw std::bad_alloc();
+  const SpngContext ctx = make_spng_context(0);
   int status = spng_set_png_buffer(ctx.get(), png.data(), png.size());
   if (status == 0) status = spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit);
   spng_ihdr ihdr{};

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-namespace zarv::graphics {
+// The texts live beside the alternatives they render.
+namespace zarv::graphics::replace_error {
 namespace {
 
-using namespace replace_error;
-
-struct Render {
+struct ReplaceErrorText {
   std::string operator()(const Error& e) const { return e.message(); }
   std::string operator()(const ImageError& e) const { return "graphics image decode failed: " + e.message(); }
   std::string operator()(const NotFound&) const { return "no image record for the requested (cls1, cls2, cls4) tuple"; }
@@ -47,7 +46,10 @@ struct Render {
 };
 
 }  // namespace
+}  // namespace zarv::graphics::replace_error
 
-std::string ReplaceError::message() const { return std::visit(Render{}, value_); }
+namespace zarv::graphics {
+
+std::string ReplaceError::message() const { return std::visit(replace_error::ReplaceErrorText{}, value_); }
 
 }  // namespace zarv::graphics

@@ -3,6 +3,7 @@
 
 #include "codec/result.hpp"
 #include "music/check_range.hpp"
+#include "music/mac_byte_order.hpp"
 #include "music/mac_rsrc.hpp"
 
 namespace zarv::music {
@@ -14,8 +15,6 @@ constexpr std::size_t kAppleDoubleHeaderSize = 26;
 constexpr std::size_t kAppleDoubleEntrySize = 12;
 constexpr std::uint32_t kAppleDoubleResourceForkId = 2;
 constexpr std::size_t kMacBinaryHeaderSize = 128;
-
-constexpr auto kBig = codec::ByteOrder::Big;
 
 using MacBinaryHeader = codec::FixedBytes<kMacBinaryHeaderSize>;
 

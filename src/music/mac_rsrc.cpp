@@ -7,6 +7,7 @@
 
 #include "codec/result.hpp"
 #include "music/check_range.hpp"
+#include "music/mac_byte_order.hpp"
 
 namespace zarv::music {
 namespace {
@@ -17,8 +18,6 @@ constexpr std::size_t kTypeEntrySize = 8;
 constexpr std::size_t kReferenceSize = 12;
 constexpr std::uint16_t kNoName = 0xFFFF;
 constexpr std::size_t kPayloadLengthSize = 4;
-
-constexpr auto kBig = codec::ByteOrder::Big;
 
 struct TypeEntry {
   TypeCode code;

@@ -2,6 +2,7 @@
 
 #include "codec/result.hpp"
 #include "music/check_range.hpp"
+#include "music/mac_byte_order.hpp"
 #include "music/wav.hpp"
 
 namespace zarv::music {
@@ -16,8 +17,6 @@ constexpr std::uint16_t kFormat2 = 2;
 constexpr std::uint16_t kSoundCmdWithOffset = 0x8050;
 constexpr std::uint16_t kBufferCmdWithOffset = 0x8051;
 constexpr std::uint8_t kStandardHeader = 0x00;
-
-constexpr auto kBig = codec::ByteOrder::Big;
 
 // The sound header offset of the first command that locates the samples.
 codec::Result<std::size_t, Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {

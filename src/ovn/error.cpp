@@ -5,7 +5,7 @@
 namespace zarv::ovn {
 namespace {
 
-struct Render {
+struct OvnErrorText {
   std::string operator()(const codec::RecordError& e) const { return e.message(); }
   std::string operator()(const BadMagic&) const { return "bad magic: not an OVN structure"; }
   std::string operator()(const HunkOutOfBounds& e) const {
@@ -25,6 +25,6 @@ struct Render {
 
 }  // namespace
 
-std::string Error::message() const { return std::visit(Render{}, value_); }
+std::string Error::message() const { return std::visit(OvnErrorText{}, value_); }
 
 }  // namespace zarv::ovn

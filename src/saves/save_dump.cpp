@@ -14,7 +14,7 @@
 namespace zarv::saves {
 namespace {
 
-struct Render {
+struct SaveJsonErrorText {
   std::string operator()(const Base64Failed& e) const { return "base64 decode: " + e.error.message(); }
   std::string operator()(const LengthMismatch& e) const {
     return fmt::format("field `{}`: expected {} bytes, got {}", e.field, e.expected, e.got);
@@ -134,7 +134,7 @@ codec::Result<void, JsonError> check_sections(const SaveFile& save) {
 
 }  // namespace
 
-std::string JsonError::message() const { return std::visit(Render{}, value_); }
+std::string JsonError::message() const { return std::visit(SaveJsonErrorText{}, value_); }
 
 // ---- Base64Block and the variant names ----
 

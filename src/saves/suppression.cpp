@@ -57,7 +57,7 @@ unsigned extract(std::uint8_t byte, std::uint8_t mask) {
   return out;
 }
 
-struct Render {
+struct SuppressionErrorText {
   std::string operator()(const MaskTooShort& e) const {
     return fmt::format("mask too short: expected {} bytes, got {}", e.expected, e.got);
   }
@@ -74,7 +74,7 @@ struct Render {
 
 }  // namespace
 
-std::string SuppressionError::message() const { return std::visit(Render{}, value_); }
+std::string SuppressionError::message() const { return std::visit(SuppressionErrorText{}, value_); }
 
 SuppressionDecoder::SuppressionDecoder(std::span<const std::uint8_t> data, std::size_t start)
     : data_(data), bit_(8 * std::min(start, data.size())) {}

@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/dungeon_samples.hpp"
 #include "zarv/zarv.h"
 
 namespace {
-
-const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 TEST(DungeonApi, ToJsonAndBackGivesTheSameBytes) {
   for (auto order : {zarv::samples::Order::Little, zarv::samples::Order::Big}) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/dungeon_samples.hpp"
 #include "samples/save_samples.hpp"
 #include "zarv/zarv.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using Export = ZarvBuffer (*)(const uint8_t*, size_t);
-
-const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // An export's text output, or its error prefixed with "error: ".
 std::string call(Export convert, const std::string& input) {

@@ -3,19 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/module_samples.hpp"
 #include "support/hmp_builder.hpp"
 #include "zarv/zarv.h"
 
 namespace {
 
-std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
-
 TEST(MusicApi, DetectNamesTheContainer) {
   const uint8_t smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
   ZarvBuffer b = zarv_music_detect(smf, sizeof smf);
   ASSERT_EQ(b.error, nullptr);
-  EXPECT_EQ(text_of(b), "smf");
+  EXPECT_EQ(buffer_text(b), "smf");
   zarv_buffer_free(b);
 
   // A null pointer is an empty input, whatever the length says.

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "ffi/buffer_views.hpp"
 #include "zarv/zarv.h"
 
 namespace {
-
-std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
 
 TEST(PublicApi, VersionIsOneStaticString) {
   const char* first = zarv_version();
@@ -23,7 +22,7 @@ TEST(PublicApi, SuccessHasDataAndNoError) {
   ZarvBuffer b = zarv_graphics_header_json(bytes, sizeof bytes);
   ASSERT_EQ(b.error, nullptr);
   ASSERT_NE(b.data, nullptr);
-  EXPECT_EQ(text_of(b), "{\n  \"format_version\": 5,\n  \"byte_order\": \"LE\",\n  \"entry_count\": 16\n}");
+  EXPECT_EQ(buffer_text(b), "{\n  \"format_version\": 5,\n  \"byte_order\": \"LE\",\n  \"entry_count\": 16\n}");
   zarv_buffer_free(b);
 }
 

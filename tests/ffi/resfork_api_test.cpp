@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/mac_samples.hpp"
 #include "zarv/zarv.h"
 
@@ -11,13 +12,11 @@ namespace {
 using zarv::samples::type_code;
 using ByteVec = std::vector<uint8_t>;
 
-std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
-
 // Runs an export, frees its buffer and returns the output or "error: ...".
 template <class Call>
 std::string outcome(Call call) {
   ZarvBuffer b = call();
-  std::string out = b.error != nullptr ? std::string("error: ") + b.error : text_of(b);
+  std::string out = b.error != nullptr ? std::string("error: ") + b.error : buffer_text(b);
   zarv_buffer_free(b);
   return out;
 }

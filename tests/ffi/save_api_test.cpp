@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/save_samples.hpp"
 #include "zarv/zarv.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
 
 TEST(SaveApi, ToJsonAndBackGivesTheSameBytes) {
   using zarv::samples::SaveKind;
@@ -26,8 +25,8 @@ TEST(SaveApi, ToJsonAndBackGivesTheSameBytes) {
     // cannot be turned back into a file.
     ZarvBuffer info = zarv_save_info_json(file.data(), file.size());
     ASSERT_EQ(info.error, nullptr) << info.error;
-    const std::string full = text_of(json);
-    const std::string summary = text_of(info);
+    const std::string full = buffer_text(json);
+    const std::string summary = buffer_text(info);
     EXPECT_EQ(summary, full.substr(0, full.find(",\n  \"raw\": {")) + "\n}");
     ZarvBuffer refused = zarv_save_from_json(info.data, info.len);
     ASSERT_NE(refused.error, nullptr);

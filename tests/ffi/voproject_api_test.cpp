@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ffi/buffer_views.hpp"
 #include "samples/dungeon_samples.hpp"
 #include "zarv/zarv.h"
 
@@ -10,15 +11,13 @@ namespace {
 
 using zarv::samples::Order;
 
-std::string text_of(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
-
 TEST(VoprojectApi, BothByteOrdersGiveTheSameDocument) {
   std::vector<std::string> documents;
   for (Order order : {Order::Little, Order::Big}) {
     const auto file = zarv::samples::build_dungeon(zarv::samples::showcase_dungeon(order));
     ZarvBuffer b = zarv_dungeon_voproject_json(file.data(), file.size());
     ASSERT_EQ(b.error, nullptr) << b.error;
-    documents.push_back(text_of(b));
+    documents.push_back(buffer_text(b));
     zarv_buffer_free(b);
   }
   EXPECT_EQ(documents[0], documents[1]);

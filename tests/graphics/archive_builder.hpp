@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "codec/byte_order.hpp"
+#include "graphics/image/image.hpp"
 
 namespace zarv::graphics::testing {
 
 using ByteVector = std::vector<std::uint8_t>;
 using codec::ByteOrder;
+
+// A decoded image's pixels, comparable with a ByteVector.
+inline ByteVector pixels_of(const Image& image) { return ByteVector(image.pixels.begin(), image.pixels.end()); }
 
 inline void put16(ByteVector& out, std::uint16_t v, ByteOrder order) {
   if (order == ByteOrder::Big) {

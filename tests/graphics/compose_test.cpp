@@ -15,8 +15,7 @@ using testing::ByteVector;
 using testing::concat;
 using testing::nibbles;
 using testing::payload_header;
-
-ByteVector pixels_of(const Image& image) { return ByteVector(image.pixels.begin(), image.pixels.end()); }
+using testing::pixels_of;
 
 ByteVector underlay_table(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> records, ByteOrder order) {
   ByteVector out;

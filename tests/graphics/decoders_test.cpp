@@ -16,8 +16,7 @@ using testing::ByteVector;
 using testing::concat;
 using testing::nibbles;
 using testing::payload_header;
-
-ByteVector pixels_of(const Image& image) { return ByteVector(image.pixels.begin(), image.pixels.end()); }
+using testing::pixels_of;
 
 template <class Result>
 std::string error_of(const Result& result) {

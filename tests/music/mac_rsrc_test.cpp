@@ -8,6 +8,7 @@
 
 #include "codec/byte_cursor.hpp"
 #include "samples/mac_samples.hpp"
+#include "support/big_endian_patch.hpp"
 
 namespace zarv::music {
 namespace {
@@ -22,8 +23,8 @@ std::uint16_t u16be(const ByteVec& b, std::size_t at) {
 std::uint32_t u32be(const ByteVec& b, std::size_t at) {
   return codec::load<std::uint32_t>(b.data() + at, codec::ByteOrder::Big);
 }
-void put16(ByteVec& b, std::size_t at, std::uint16_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
-void put32(ByteVec& b, std::size_t at, std::uint32_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
+using test::put16;
+using test::put32;
 
 // Where the parts of a fork made by the sample builder lie, read from its
 // own offsets.

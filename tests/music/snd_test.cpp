@@ -8,14 +8,15 @@
 #include "codec/byte_cursor.hpp"
 #include "music/wav_reader.hpp"
 #include "samples/mac_samples.hpp"
+#include "support/big_endian_patch.hpp"
 
 namespace zarv::music {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
 
-void put16(ByteVec& b, std::size_t at, std::uint16_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
-void put32(ByteVec& b, std::size_t at, std::uint32_t v) { codec::store(b.data() + at, v, codec::ByteOrder::Big); }
+using test::put16;
+using test::put32;
 
 // The sample builder's resource: one bufferCmd (at 6) pointing at the sound
 // header at 14, whose samples start at 36.

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "saves/bit_model.hpp"
+#include "saves/save_support.hpp"
 
 namespace zarv::saves {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes to_vector(const codec::ByteBuffer& b) { return Bytes(b.begin(), b.end()); }
+using test::Bytes;
+using test::to_vector;
 
 TEST(SuppressionDecoder, ReadsMaskedBitsMostSignificantFirst) {
   const Bytes abc = {0xA5, 0x3C, 0x0F};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "samples/nibble_writer.hpp"
+
 namespace zarv::samples {
 namespace {
 
@@ -13,28 +15,6 @@ void write_header(Bytes& out, const Picture& picture, std::uint16_t y_mark = 0) 
   out.u16(picture.width);
   out.u16(static_cast<std::uint16_t>(picture.height | y_mark));
 }
-
-// Collects nibbles, high half first, into bytes.
-class NibbleWriter {
- public:
-  void put(unsigned nibble) {
-    if (high_) {
-      bytes_.push_back(static_cast<std::uint8_t>((nibble & 0xF) << 4));
-    } else {
-      bytes_.back() |= static_cast<std::uint8_t>(nibble & 0xF);
-    }
-    high_ = !high_;
-  }
-  // A value of `count` nibbles, most significant first.
-  void put_value(unsigned value, int count) {
-    for (int i = count - 1; i >= 0; --i) put(value >> (4 * i));
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  bool high_ = true;
-};
 
 // The pixels are addressed as one sequence in row order; a pixel's
 // neighbour above is `width` places back.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "samples/nibble_writer.hpp"
+
 namespace zarv::samples {
 namespace {
 
@@ -22,24 +24,6 @@ std::uint16_t byte_sum(std::span<const std::uint8_t> bytes) {
   for (auto b : bytes) sum += b;
   return static_cast<std::uint16_t>(sum);
 }
-
-// Nibbles appended high first into bytes.
-class NibbleWriter {
- public:
-  void put(unsigned nibble) {
-    if (high_) {
-      bytes_.push_back(static_cast<std::uint8_t>(nibble << 4));
-    } else {
-      bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | nibble);
-    }
-    high_ = !high_;
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  bool high_ = true;
-};
 
 // The distinct words of the code, most frequent first (ties by value, so
 // the output is deterministic), at most one table's worth.

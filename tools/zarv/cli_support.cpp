@@ -224,8 +224,6 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
-
 std::string safe_file_name(std::string_view name) {
   constexpr std::size_t kMaxLength = 120;
   std::string out;

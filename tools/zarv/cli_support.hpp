@@ -88,9 +88,6 @@ std::string html_escape(std::string_view text);
 // "1 image", "2 images".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
-// An input's name in messages: the path as given, or "standard input".
-std::string display_name(const std::string& input);
-
 // `name` made safe as one path component inside an output folder: only
 // letters, digits, '.', '-', '_' and '+' are kept (others become '_'), it
 // never starts with '.', so "..", "." and hidden names cannot arise, and it

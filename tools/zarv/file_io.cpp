@@ -20,9 +20,10 @@
 #include <variant>
 
 namespace zarv::cli {
-namespace {
 
-std::string display_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
+
+namespace {
 
 // Closes a descriptor on every path out of a function.
 class Descriptor {

@@ -26,6 +26,9 @@
 
 namespace zarv::cli {
 
+// An input's name in messages: the path as given, or "standard input".
+std::string display_name(const std::string& input);
+
 // The default limit for inputs that are not regular files: 1 GiB.
 inline constexpr std::uint64_t kDefaultStreamLimit = std::uint64_t{1} << 30;
 

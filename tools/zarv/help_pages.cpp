@@ -6,10 +6,6 @@
 namespace zarv::cli {
 namespace {
 
-std::vector<const CLI::App*> subcommands_of(const CLI::App& app) {
-  return app.get_subcommands([](const CLI::App*) { return true; });
-}
-
 // Text for roff: a leading dot or quote would start a request, and a
 // backslash an escape.
 std::string roff(std::string_view text) {
@@ -49,6 +45,10 @@ void describe_command(const CLI::App& command, const std::string& path, std::str
 }
 
 }  // namespace
+
+std::vector<const CLI::App*> subcommands_of(const CLI::App& app) {
+  return app.get_subcommands([](const CLI::App*) { return true; });
+}
 
 std::string man_page(const CLI::App& app, const std::string& version) {
   std::string out = ".TH ZARV 1 \"\" \"zarv " + version + "\" \"User Commands\"\n";

@@ -38,7 +38,7 @@ std::optional<music::ResourceFork> open_fork(const std::string& input, std::span
   return std::move(*fork);
 }
 
-struct ListArgs {
+struct ForkListArgs {
   std::string input;
   std::string output;
   bool json = false;
@@ -63,7 +63,7 @@ codec::Result<std::string, convert::ConvertError> table_of(const music::Resource
   return table;
 }
 
-int run_list(const ListArgs& args) {
+int run_fork_list(const ForkListArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
   if (args.json) return finish(zarv_resfork_list_json(bytes->data(), bytes->size()), args.output, true);
@@ -78,14 +78,14 @@ int run_list(const ListArgs& args) {
                                                                                                           : kExitFailed;
 }
 
-struct ExtractArgs {
+struct ForkExtractArgs {
   std::string input;
   std::string type;
   int id = 0;
   std::string output;
 };
 
-int run_extract(const ExtractArgs& args) {
+int run_fork_extract(const ForkExtractArgs& args) {
   const auto type = type_code_argument(args.type);
   if (!type) {
     report_error("a resource type has 1 to 4 characters (shorter ones are padded with spaces), not \"" + args.type +
@@ -258,20 +258,20 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   auto* group = app.add_subcommand("resfork", "Macintosh resource forks: bare, AppleDouble or MacBinary");
   group->require_subcommand(1);
 
-  auto list = std::make_shared<ListArgs>();
+  auto list = std::make_shared<ForkListArgs>();
   auto* cmd = group->add_subcommand("list", "List every resource: type, id, size and name");
   add_io_options(*cmd, list->input, list->output, "Write the list here");
   cmd->add_flag("--json", list->json, "Write the list as a JSON array instead of a table");
-  cmd->callback([&dispatch, list] { dispatch.action = [list] { return run_list(*list); }; });
+  cmd->callback([&dispatch, list] { dispatch.action = [list] { return run_fork_list(*list); }; });
 
-  auto extract = std::make_shared<ExtractArgs>();
+  auto extract = std::make_shared<ForkExtractArgs>();
   cmd = group->add_subcommand("extract", "One resource's payload, chosen by type and id");
   cmd->add_option("input", extract->input, "Input file, or - for standard input")->required();
   cmd->add_option("type", extract->type, "Resource type, 1 to 4 characters, padded with spaces (snd, TEXT)")
       ->required();
   cmd->add_option("id", extract->id, "Resource id, -32768 to 32767")->required()->check(CLI::Range(-32768, 32767));
   cmd->add_option("-o,--output", extract->output, "Write the payload here (default: standard output)");
-  cmd->callback([&dispatch, extract] { dispatch.action = [extract] { return run_extract(*extract); }; });
+  cmd->callback([&dispatch, extract] { dispatch.action = [extract] { return run_fork_extract(*extract); }; });
 
   auto all = std::make_shared<ExtractAllArgs>();
   cmd = group->add_subcommand("extract-all",

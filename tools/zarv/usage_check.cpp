@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "help_pages.hpp"
+
 namespace zarv::cli {
 namespace {
-
-std::vector<const CLI::App*> subcommands_of(const CLI::App& app) {
-  return app.get_subcommands([](const CLI::App*) { return true; });
-}
 
 const CLI::App* find_subcommand(const CLI::App& app, std::string_view name) {
   for (const CLI::App* sub : subcommands_of(app)) {

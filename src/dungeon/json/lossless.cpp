@@ -10,7 +10,7 @@
 namespace zarv::dungeon {
 namespace {
 
-struct Render {
+struct DungeonJsonErrorText {
   std::string operator()(const Base64Failed& e) const { return "base64 decode: " + e.error.message(); }
   std::string operator()(const JsonWriteFailed& e) const { return "json: " + e.description; }
   std::string operator()(const FormatTag& e) const { return "wrong format tag: " + json::messages::quoted(e.tag); }
@@ -28,7 +28,7 @@ struct Render {
 
 }  // namespace
 
-std::string JsonError::message() const { return std::visit(Render{}, value_); }
+std::string JsonError::message() const { return std::visit(DungeonJsonErrorText{}, value_); }
 
 DungeonDump DungeonDump::from_dungeon(const Dungeon& dungeon) {
   DungeonDump dump;

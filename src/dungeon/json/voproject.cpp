@@ -19,7 +19,7 @@ namespace {
 
 // ---- messages ---------------------------------------------------------------
 
-struct Render {
+struct VoprojectErrorText {
   std::string operator()(const CycleDetected& e) const {
     return fmt::format("cycle detected in OID chain at oid 0x{:04x}", e.oid);
   }
@@ -406,7 +406,7 @@ codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std
 
 }  // namespace
 
-std::string VoprojectDumpError::message() const { return std::visit(Render{}, value_); }
+std::string VoprojectDumpError::message() const { return std::visit(VoprojectErrorText{}, value_); }
 
 // ---- DfsWalker --------------------------------------------------------------------
 

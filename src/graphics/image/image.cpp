@@ -1,12 +1,11 @@
 #include "graphics/image/image.hpp"
 
-#include <spng.h>
-
 #include <array>
 #include <memory>
 
 #include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
+#include "graphics/image/spng_context.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -45,10 +44,6 @@ void map_pixels(const Image& image, const Colours& colours, const std::array<std
   }
 }
 
-struct SpngContextDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
 int append_to_buffer(spng_ctx*, void* user, void* data, std::size_t length) {
   static_cast<codec::ByteBuffer*>(user)->append(data, length);
   return 0;
@@ -83,8 +78,7 @@ codec::Result<codec::ByteBuffer, ImageError> Image::to_rgb_buffer(std::span<cons
 codec::ByteBuffer encode_rgb_png(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) throw InternalFault("PNG cannot hold an empty image");
   if (rgb.size() != std::size_t{width} * height * 3) throw InternalFault("RGB buffer does not match the image size");
-  std::unique_ptr<spng_ctx, SpngContextDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) throw std::bad_alloc();
+  const SpngContext ctx = make_spng_context(SPNG_CTX_ENCODER);
   codec::ByteBuffer png;
   // Palette pictures deflate to a small part of their RGB size; a rare
   // larger one grows the buffer once or twice.

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-namespace zarv::graphics {
+// The texts live beside the alternatives they render.
+namespace zarv::graphics::image_error {
 namespace {
 
-using namespace image_error;
-
-struct Render {
+struct ImageErrorText {
   std::string operator()(const Truncated& e) const {
     return fmt::format("image payload truncated: needed {} bytes, got {}", e.needed, e.got);
   }
@@ -41,6 +40,9 @@ struct Render {
 };
 
 }  // namespace
+}  // namespace zarv::graphics::image_error
+
+namespace zarv::graphics {
 
 std::string_view passthrough_form_name(PassthroughSubForm form) {
   switch (form) {
@@ -54,6 +56,6 @@ std::string_view passthrough_form_name(PassthroughSubForm form) {
   return "?";
 }
 
-std::string ImageError::message() const { return std::visit(Render{}, value_); }
+std::string ImageError::message() const { return std::visit(image_error::ImageErrorText{}, value_); }
 
 }  // namespace zarv::graphics

@@ -8,18 +8,18 @@
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/nibbles.hpp"
 #include "graphics/image/decoders/row_model.hpp"
+#include "graphics/image/payload_codes.hpp"
 
 namespace zarv::graphics {
 namespace {
 
+using body4::kCodeCopyAbove;
+using body4::kCodeExplicitColour;
+using body4::kCodeTransparent;
+using body4::kLocalPaletteSize;
+using body4::kLongCount;
 constexpr std::size_t kHeaderSize = 4;
-constexpr std::size_t kLocalPaletteSize = 16;
 constexpr std::size_t kTableStart = 8;  // the first nibble after the header
-
-constexpr std::uint8_t kCodeTransparent = 5;
-constexpr std::uint8_t kCodeCopyAbove = 6;
-constexpr std::uint8_t kCodeExplicitColour = 7;
-constexpr std::uint8_t kLongCount = 0x8;
 
 // The count of a step: 1 without the long flag; with it 2 to 16, 17 to 271,
 // or a 16-bit value given outright. Nothing when the nibbles run out.

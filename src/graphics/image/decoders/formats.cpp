@@ -4,18 +4,17 @@
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/header.hpp"
 #include "graphics/image/decoders/passthrough.hpp"
+#include "graphics/image/payload_codes.hpp"
 
 namespace zarv::graphics {
 namespace {
-
-constexpr std::size_t kLz77StreamStart = 8;
 
 // Format 5, 8-bit compressed: the mode picks the reference split.
 codec::Result<Image, ImageError> decode_format5_lz77(Payload payload, const ImageHeader& header, unsigned shift) {
   Image image;
   image.width = header.width();
   image.height = header.height();
-  auto pixels = decode_lz77(payload.subspan(kLz77StreamStart), std::size_t{image.width} * image.height, shift);
+  auto pixels = decode_lz77(payload.subspan(lz77::kStreamStart), std::size_t{image.width} * image.height, shift);
   if (!pixels) return tl::unexpected(std::move(pixels.error()));
   image.pixels = std::move(*pixels);
   return image;

@@ -9,16 +9,17 @@
 #include "graphics/image/encoders/encode_support.hpp"
 #include "graphics/image/encoders/encoders.hpp"
 #include "graphics/image/encoders/nibble_writer.hpp"
+#include "graphics/image/payload_codes.hpp"
 
 namespace zarv::graphics {
 namespace {
 
-constexpr unsigned kCodeTransparent = 5;
-constexpr unsigned kCodeCopyAbove = 6;
-constexpr unsigned kCodeExplicitColour = 7;
-constexpr unsigned kLongCount = 0x8;
+using body4::kCodeCopyAbove;
+using body4::kCodeExplicitColour;
+using body4::kCodeTransparent;
+using body4::kLocalPaletteSize;
+using body4::kLongCount;
 constexpr std::size_t kMaxCount = 65535;  // the 16-bit count form
-constexpr std::size_t kLocalPaletteSize = 16;
 
 // The table: the most used colours, most used first (ties by colour).
 std::array<std::uint8_t, 6> colour_table(const Image& image, const Image* underlay, std::size_t table_size) {

@@ -7,6 +7,7 @@
 
 #include "graphics/image/encoders/encode_support.hpp"
 #include "graphics/image/encoders/encoders.hpp"
+#include "graphics/image/payload_codes.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -15,7 +16,6 @@ constexpr std::size_t kMinMatch = 3;
 constexpr std::size_t kHashBits = 15;
 constexpr std::size_t kChainDepth = 48;  // candidates tried per position
 constexpr std::uint32_t kNoPosition = 0xFFFFFFFF;
-constexpr std::size_t kLz77StreamStart = 8;
 
 std::size_t hash3(const std::uint8_t* p) {
   const std::uint32_t v = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
@@ -130,7 +130,7 @@ codec::ByteBuffer encode_lz77_payload(const Image& image, codec::ByteOrder order
   encoding::check_image(image, 0xFF);
   codec::ByteBuffer out;
   const codec::ByteBuffer stream = encode_lz77(image.pixels.bytes(), mode == 2 ? 4 : 5);
-  out.reserve(kLz77StreamStart + stream.size());
+  out.reserve(lz77::kStreamStart + stream.size());
   encoding::append_header(out, image, order, keep.x_mark_bits, ImageHeader::kEightBitMark);
   out.push_back(keep.skipped[0]);
   out.push_back(keep.skipped[1]);
