@@ -6,6 +6,8 @@
 
 #include "zarv/zarv.h"
 
-inline std::string buffer_text(const ZarvBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data), b.len); }
+inline std::string buffer_text(const ZarvBuffer& b) {
+  return std::string(reinterpret_cast<const char*>(b.data), b.len);
+}
 
 inline const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }

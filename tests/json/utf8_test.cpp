@@ -10,11 +10,11 @@ namespace zarv::json {
 namespace {
 
 TEST(Utf8, AcceptsValidAndRefusesMalformedSequences) {
-  struct Case {
+  struct Utf8Case {
     std::string bytes;
     bool valid;
   };
-  const Case cases[] = {
+  const Utf8Case cases[] = {
       {"", true},
       {"{\"a\": \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}", true},
       {"\xFF\xFE", false},
