@@ -121,8 +121,8 @@ ZARV_API ZarvBuffer zarv_save_json_problems(const uint8_t *data, size_t len);
  * file. Fails as zarv_save_to_json does. */
 ZARV_API ZarvBuffer zarv_save_info_json(const uint8_t *data, size_t len);
 
-/* Graphics archive header as JSON: format_version, byte_order ("LE" or
- * "BE") and entry_count, read from the first four bytes only. */
+/* Graphics archive header as JSON: format_version, byte_order ("Little" or
+ * "Big") and entry_count, read from the first four bytes only. */
 ZARV_API ZarvBuffer zarv_graphics_header_json(const uint8_t *data, size_t len);
 
 /* Every image record of a graphics archive as a JSON array, in index order,

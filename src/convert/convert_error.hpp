@@ -2,11 +2,14 @@
 // The one error type that reaches the host. A variant that wraps a
 // subsystem error renders exactly that error's message; the others carry
 // fixed texts of their own.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "codec/variant_error.hpp"
 #include "dungeon/error.hpp"
@@ -28,8 +31,17 @@ struct ImageDecode {
   graphics::ImageError error;
   std::string message() const { return "graphics image decode failed: " + error.message(); }
 };
+// No image record of these class numbers: the archive does not list it.
 struct ImageNotFound {
-  std::string message() const { return "no image record for the requested (cls1, cls2, cls4) tuple"; }
+  std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
+  std::string message() const;
+};
+// An image record the archive lists (as the image list shows it) whose
+// image cannot be made: `why` says what is missing.
+struct ImageRecordDamaged {
+  std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
+  std::string why;
+  std::string message() const;
 };
 struct UnrecognizedDungeon {
   std::string message() const { return "unrecognized dungeon.dat: no byte order produced a plausible header"; }
@@ -37,8 +49,14 @@ struct UnrecognizedDungeon {
 struct UnrecognizedSave {
   std::string message() const { return "unrecognized savegame: no byte order or variant predicate matched"; }
 };
+// No resource of this type and id; the fork's types (each once, in map
+// order) say what the fork holds instead.
 struct ResourceNotFound {
-  std::string message() const { return "resource not found for the requested (type, id)"; }
+  std::array<std::uint8_t, 4> type_code{};
+  std::int16_t id = 0;
+  std::vector<std::array<std::uint8_t, 4>> types_present;
+  std::vector<std::int16_t> ids_of_type;  // the ids the fork has for `type_code`
+  std::string message() const;
 };
 
 // A list of resources that outgrew its bound (see resfork_list_json) after
@@ -54,8 +72,8 @@ struct ResourceListTooLarge {
 class ConvertError
     : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
-                                 ovn::Error, ImageDecode, ImageNotFound, UnrecognizedDungeon, UnrecognizedSave,
-                                 ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError> {
+                                 ovn::Error, ImageDecode, ImageNotFound, ImageRecordDamaged, UnrecognizedDungeon,
+                                 UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,

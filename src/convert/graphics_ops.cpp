@@ -1,7 +1,10 @@
+#include <fmt/format.h>
+
 #include <map>
 #include <tuple>
 #include <unordered_set>
 
+#include "codec/byte_order.hpp"
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
@@ -21,7 +24,8 @@ Output graphics_header_json(Bytes bytes) {
   writer.key("format_version");
   writer.uint_value(signature->format_version());
   writer.key("byte_order");
-  writer.string_value(signature->byte_order == codec::ByteOrder::Little ? "LE" : "BE");
+  // Spelled as every JSON document of the library spells it.
+  writer.string_value(codec::byte_order_name(signature->byte_order));
   writer.key("entry_count");
   writer.uint_value(signature->entry_count);
   writer.end_object();
@@ -91,10 +95,33 @@ Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, st
   return archive_image_png(*archive, cls1, cls2, cls4);
 }
 
+namespace {
+
+// Why decode_image found nothing: no record of the class numbers (the image
+// list does not show it), or a record the list shows whose image cannot be
+// made, with what is missing.
+ConvertError missing_image(const graphics::Archive& archive, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
+  const auto* entry = archive.ent1().find(cls1, cls2, graphics::kKindImage, cls4);
+  if (entry == nullptr) return ConvertError(ImageNotFound{cls1, cls2, cls4});
+  std::string why;
+  if (entry->data >= archive.entry_count()) {
+    why = fmt::format("it names item {}, which the archive does not have (it has {} items)", entry->data,
+                      archive.entry_count());
+  } else if (!archive.image_palette(cls1, cls2, cls4)) {
+    why = "the archive has no palette for it";
+  } else {
+    why = fmt::format("the chain of underlays below item {} is cut off (an underlay item missing, or a cycle)",
+                      entry->data);
+  }
+  return ConvertError(ImageRecordDamaged{cls1, cls2, cls4, std::move(why)});
+}
+
+}  // namespace
+
 Output archive_image_png(const graphics::Archive& archive, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
   auto decoded = archive.decode_image(cls1, cls2, cls4);
   if (!decoded) return tl::unexpected(ConvertError(ImageDecode{std::move(decoded.error())}));
-  if (!*decoded) return tl::unexpected(ConvertError(ImageNotFound{}));
+  if (!*decoded) return tl::unexpected(missing_image(archive, cls1, cls2, cls4));
   // An image PNG cannot hold (zero width or height) throws from here; the
   // export's guard reports it.
   return (*decoded)->image.to_png((*decoded)->palette);

@@ -38,7 +38,7 @@ Output save_from_json(Bytes text);
 Output save_info_json(Bytes bytes);
 
 // The graphics archive's signature summarised as JSON: format_version,
-// byte_order ("LE" or "BE") and entry_count. Reads only four bytes.
+// byte_order ("Little" or "Big") and entry_count. Reads only four bytes.
 Output graphics_header_json(Bytes bytes);
 // What a host needs to know of one image record before decoding it.
 struct ImageRecordInfo {

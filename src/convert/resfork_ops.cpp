@@ -58,11 +58,27 @@ Output resfork_list_json(Bytes bytes) {
   return out;
 }
 
+namespace {
+
+// What the fork holds instead of the resource asked for.
+ResourceNotFound not_found(const music::ResourceFork& fork, const music::TypeCode& type_code, std::int16_t id) {
+  ResourceNotFound missing{type_code, id, {}, {}};
+  for (const music::Resource& r : fork.resources) {
+    if (r.type_code == type_code) missing.ids_of_type.push_back(r.id);
+    if (std::find(missing.types_present.begin(), missing.types_present.end(), r.type_code) ==
+        missing.types_present.end())
+      missing.types_present.push_back(r.type_code);
+  }
+  return missing;
+}
+
+}  // namespace
+
 Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id) {
   auto fork = music::ResourceFork::open(bytes);
   if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
   const music::Resource* resource = fork->find(type_code, id);
-  if (resource == nullptr) return tl::unexpected(ConvertError(ResourceNotFound{}));
+  if (resource == nullptr) return tl::unexpected(ConvertError(not_found(*fork, type_code, id)));
   return codec::ByteBuffer(resource->data);
 }
 
