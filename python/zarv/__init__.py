@@ -8,12 +8,18 @@ Error subclass of the file family, carrying the library's message:
 
     >>> import zarv
     >>> zarv.graphics_header_json(b"\\x05\\x80\\x10\\x00")
-    '{\\n  "format_version": 5,\\n  "byte_order": "LE",\\n  "entry_count": 16\\n}'
+    '{\\n  "format_version": 5,\\n  "byte_order": "Little",\\n  "entry_count": 16\\n}'
 
-dungeon_from_json and save_from_json check an edited document before they
-convert it: one that the file would not keep as it stands (a count that its
-list contradicts, a value the file does not store, the party off its map)
-raises InconsistentEdit naming every problem, unless force=True is given.
+dungeon_to_dict, dungeon_from_dict, save_to_dict and save_from_dict do the
+same with the document held as Python dicts and lists; save_info_dict,
+graphics_header_dict, graphics_list, resfork_list and ovn_info_dict give the
+other JSON results as Python objects.
+
+dungeon_from_json and save_from_json (and the _from_dict helpers) check an
+edited document before they convert it: one that the file would not keep
+as it stands (a count that its list contradicts, a value the file does not
+store, the party off its map) raises InconsistentEdit naming every problem,
+unless force=True is given.
 
 The library is looked up at import: the path in the environment variable
 ZARV_LIBRARY when it is set, else libzarv.so beside this package (where
@@ -26,7 +32,9 @@ export the loaded library lacks raises MissingExportError when called.
 
 from __future__ import annotations
 
+import json
 from dataclasses import dataclass
+from typing import Any, cast
 
 from ._calls import COUNT_OUT as _COUNT_OUT
 from ._calls import DECLARED as _DECLARED
@@ -46,19 +54,22 @@ from ._errors import (
     InconsistentEdit,
     MissingExportError,
     MusicError,
+    ResourceForkError,
     SavegameError,
 )
 
 __all__ = [
-    "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ExecutableError",
+    "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ResourceForkError", "ExecutableError",
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
-    "save_to_json", "save_from_json", "save_json_problems", "save_info_json",
-    "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png",
+    "dungeon_to_dict", "dungeon_from_dict",
+    "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
+    "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
+    "graphics_list",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
     "music_snd_to_wav",
-    "resfork_list_json", "resfork_extract",
-    "ovn_info_json", "ovn_roundtrip_ok",
+    "resfork_list_json", "resfork_extract", "resfork_list",
+    "ovn_info_json", "ovn_roundtrip_ok", "ovn_info_dict", "save_info_dict",
 ]  # fmt: skip
 
 _TEXT, _BYTES, _BOOL = Result.TEXT, Result.BYTES, Result.BOOL
@@ -128,6 +139,17 @@ def dungeon_voproject_json(data: Input) -> str:
     """
 
 
+def dungeon_to_dict(data: Input) -> dict[str, Any]:
+    """dungeon_to_json as Python objects (json.loads of the document)."""
+    return cast("dict[str, Any]", json.loads(dungeon_to_json(data)))
+
+
+def dungeon_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes:
+    """dungeon_from_json for a document held as Python objects, checked the
+    same way: InconsistentEdit unless force=True."""
+    return dungeon_from_json(json.dumps(document), force=force)
+
+
 # Savegames ----------------------------------------------------------------
 
 
@@ -167,13 +189,24 @@ def save_info_json(data: Input) -> str:
     summary JSON document, without the raw sections."""
 
 
+def save_to_dict(data: Input) -> dict[str, Any]:
+    """save_to_json as Python objects (json.loads of the document)."""
+    return cast("dict[str, Any]", json.loads(save_to_json(data)))
+
+
+def save_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes:
+    """save_from_json for a document held as Python objects, checked the
+    same way: InconsistentEdit unless force=True."""
+    return save_from_json(json.dumps(document), force=force)
+
+
 # Graphics archives --------------------------------------------------------
 
 
 @export(_TEXT, GraphicsError)
 def graphics_header_json(data: Input) -> str:
     """A graphics archive's header as JSON: format_version, byte_order
-    ("LE" or "BE") and entry_count, read from the first four bytes only."""
+    ("Little" or "Big", as every document spells it) and entry_count, read from the first four bytes only."""
 
 
 @export(_TEXT, GraphicsError)
@@ -190,8 +223,9 @@ def graphics_decode_png(data: Input, cls1: int, cls2: int, cls4: int) -> bytes:
 
     The image is chosen by its class numbers, each 0 to 255, drawn over its
     underlays and coloured with the palette the archive assigns it. Raises
-    GraphicsError "no image record for the requested (cls1, cls2, cls4)
-    tuple" when the archive has no such image.
+    GraphicsError "no image record for (cls1, cls2, cls4): ..." when the
+    archive has no such record, and "the image record (cls1, cls2, cls4) is
+    damaged: ..." when it lists one whose image cannot be made.
     """
 
 
@@ -254,21 +288,23 @@ def music_snd_to_wav(data: Input) -> bytes:
     """A Macintosh 'snd ' sound resource as a WAV file."""
 
 
-@export(_TEXT, MusicError)
+@export(_TEXT, ResourceForkError)
 def resfork_list_json(data: Input) -> str:
     """The resources of a Macintosh resource fork (bare, AppleDouble or
     MacBinary) as a JSON array of {type_code, id, name, payload_len}, in
     the fork's order."""
 
 
-@export(_BYTES, MusicError, _TYPE_CODE, _I16)
+@export(_BYTES, ResourceForkError, _TYPE_CODE, _I16)
 def resfork_extract(data: Input, type_code: TypeCode, id: int) -> bytes:
     """The data of the first resource of a fork with this type and id.
 
-    type_code is four characters ("snd "), four bytes or the number whose
-    most significant byte is the first character (0x736E6420); id is a
-    signed 16-bit resource id. Raises MusicError "resource not found for
-    the requested (type, id)" when there is none.
+    type_code is one to four characters or bytes, padded with spaces as
+    the command pads them ("snd" is "snd "), or the number whose most
+    significant byte is the first character (0x736E6420); id is a signed
+    16-bit resource id. When there is none, ResourceForkError names the
+    type and id and what the fork holds instead ("no resource 'snd ' 999;
+    the fork's 'snd ' resources have ids 128, 129, 130").
     """
 
 
@@ -288,3 +324,31 @@ def ovn_roundtrip_ok(data: Input) -> bool:
     False when the rewritten module differs (payloads out of order, gaps,
     trailing bytes); a module that does not parse raises ExecutableError.
     """
+
+
+# The JSON results as Python objects ---------------------------------------
+
+
+def save_info_dict(data: Input) -> dict[str, Any]:
+    """save_info_json as Python objects."""
+    return cast("dict[str, Any]", json.loads(save_info_json(data)))
+
+
+def graphics_header_dict(data: Input) -> dict[str, Any]:
+    """graphics_header_json as Python objects."""
+    return cast("dict[str, Any]", json.loads(graphics_header_json(data)))
+
+
+def graphics_list(data: Input) -> list[dict[str, Any]]:
+    """graphics_list_json as Python objects: one dict per image record."""
+    return cast("list[dict[str, Any]]", json.loads(graphics_list_json(data)))
+
+
+def resfork_list(data: Input) -> list[dict[str, Any]]:
+    """resfork_list_json as Python objects: one dict per resource."""
+    return cast("list[dict[str, Any]]", json.loads(resfork_list_json(data)))
+
+
+def ovn_info_dict(data: Input) -> dict[str, Any]:
+    """ovn_info_json as Python objects."""
+    return cast("dict[str, Any]", json.loads(ovn_info_json(data)))

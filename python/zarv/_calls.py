@@ -32,7 +32,7 @@ TextInput = Union[str, bytes, bytearray, memoryview]
 """A JSON document: a str, or its UTF-8 bytes."""
 
 TypeCode = Union[str, bytes, int]
-"""A four-character resource type: "snd ", b"snd " or 0x736E6420."""
+"""A resource type of up to four characters: "snd", "snd ", b"snd " or 0x736E6420."""
 
 
 class Result(enum.Enum):
@@ -65,9 +65,10 @@ class IntArgument:
 
 @dataclass(frozen=True)
 class TypeCodeArgument:
-    """A resource type: four bytes, four characters (as the resource list
-    shows them, encoded back to UTF-8) or the 32-bit number whose most
-    significant byte is the first character."""
+    """A resource type: one to four bytes or characters (as the resource
+    list shows them, encoded back to UTF-8), shorter ones padded with spaces
+    as the command pads them ("snd" is "snd "), or the 32-bit number whose
+    most significant byte is the first character."""
 
     ctype: Any = ctypes.c_uint32
 
@@ -75,9 +76,9 @@ class TypeCodeArgument:
         if isinstance(value, str):
             value = value.encode("utf-8")
         if isinstance(value, (bytes, bytearray)):
-            if len(value) != 4:
-                raise ValueError(f"{where} must be four bytes, got {len(value)}")
-            return int.from_bytes(value, "big")
+            if not 1 <= len(value) <= 4:
+                raise ValueError(f"{where} must be one to four bytes, got {len(value)}")
+            return int.from_bytes(bytes(value).ljust(4, b" "), "big")
         if isinstance(value, bool) or not isinstance(value, int):
             raise TypeError(f"{where} must be a str, bytes or int, not {type(value).__name__}")
         return U32.convert(where, value)

@@ -32,6 +32,11 @@ class MusicError(Error):
     """A song, module, sound or resource fork could not be converted."""
 
 
+class ResourceForkError(Error):
+    """A Macintosh resource fork could not be read, or holds no resource of
+    the type and id asked for."""
+
+
 class ExecutableError(Error):
     """A hunk executable could not be read."""
 

@@ -117,3 +117,21 @@ def test_a_document_that_does_not_convert_raises_its_family_not_the_check(sample
         zarv.dungeon_json_problems(b"\xff")
     with pytest.raises(zarv.SavegameError, match="^missing field `format` at line 1 column 2$"):
         zarv.save_json_problems("{}")
+
+
+@pytest.mark.parametrize(
+    "to_dict, from_dict, name",
+    [(zarv.dungeon_to_dict, zarv.dungeon_from_dict, "dungeon-be.dat"),
+     (zarv.save_to_dict, zarv.save_from_dict, "save-mac.dat")],
+)  # fmt: skip
+def test_documents_as_dicts_write_back_byte_for_byte_and_are_checked(to_dict, from_dict, name, samples) -> None:
+    document = to_dict(samples[name])
+    assert isinstance(document, dict)
+    assert from_dict(document) == samples[name]
+    if "map_bodies" in document:
+        extra_tile(document)
+    else:
+        party_off_the_maps(document)
+    with pytest.raises(zarv.InconsistentEdit):
+        from_dict(document)
+    assert from_dict(document, force=True) != samples[name]

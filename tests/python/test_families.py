@@ -13,7 +13,8 @@ import pytest
 
 import zarv
 
-FAMILIES = (zarv.DungeonError, zarv.SavegameError, zarv.GraphicsError, zarv.MusicError, zarv.ExecutableError)
+FAMILIES = (zarv.DungeonError, zarv.SavegameError, zarv.GraphicsError, zarv.MusicError, zarv.ResourceForkError,
+            zarv.ExecutableError)
 
 
 @pytest.mark.parametrize("name", ["dungeon-le.dat", "dungeon-be.dat"])
@@ -46,8 +47,8 @@ def png_size(png: bytes) -> tuple[int, int]:
 def test_graphics_image_is_the_same_in_both_byte_orders(version, key, samples) -> None:
     little = samples[f"graphics-{version}-le.dat"]
     big = samples[f"graphics-{version}-be.dat"]
-    assert json.loads(zarv.graphics_header_json(little))["byte_order"] == "LE"
-    assert json.loads(zarv.graphics_header_json(big))["byte_order"] == "BE"
+    assert json.loads(zarv.graphics_header_json(little))["byte_order"] == "Little"
+    assert json.loads(zarv.graphics_header_json(big))["byte_order"] == "Big"
     assert json.loads(zarv.graphics_list_json(little)) == json.loads(zarv.graphics_list_json(big))
     png = zarv.graphics_decode_png(little, *key)
     assert png == zarv.graphics_decode_png(big, *key)
@@ -140,6 +141,12 @@ def test_a_resource_type_in_every_accepted_form(type_code, samples) -> None:
     assert zarv.resfork_extract(samples["sounds.adf"], type_code, 129) == b"A tone, a sweep and a chirp.\r"
 
 
+@pytest.mark.parametrize("short", ["snd", b"snd", bytearray(b"snd")])
+def test_a_short_resource_type_is_padded_with_spaces(short, samples) -> None:
+    fork = samples["sounds.rsrc"]
+    assert zarv.resfork_extract(fork, short, 128) == zarv.resfork_extract(fork, "snd ", 128)
+
+
 def wav_of(data: bytes) -> tuple[wave._wave_params, bytes]:
     """The WAV file's parameters and samples, read by Python's own reader
     after the RIFF header is checked."""
@@ -205,9 +212,9 @@ ERRORS = [
     (zarv.save_info_json, b"", zarv.SavegameError, "unrecognized savegame: no byte order or variant predicate matched"),
     (zarv.save_from_json, b"\xff", zarv.SavegameError, "input is not valid UTF-8 JSON"),
     (zarv.save_from_json, "{}", zarv.SavegameError, "missing field `format` at line 1 column 2"),
-    (zarv.resfork_list_json, b"garbage", zarv.MusicError, "input ended before 16 bytes were available (got 7)"),
-    (zarv.resfork_list_json, b"garbage" * 10, zarv.MusicError, "offset 0x67617262 (data_offset) is outside the 70-byte input"),
-    (extract_sound_128, b"garbage", zarv.MusicError, "input ended before 16 bytes were available (got 7)"),
+    (zarv.resfork_list_json, b"garbage", zarv.ResourceForkError, "input ended before 16 bytes were available (got 7)"),
+    (zarv.resfork_list_json, b"garbage" * 10, zarv.ResourceForkError, "offset 0x67617262 (data_offset) is outside the 70-byte input"),
+    (extract_sound_128, b"garbage", zarv.ResourceForkError, "input ended before 16 bytes were available (got 7)"),
     (zarv.music_snd_to_wav, b"garbage", zarv.MusicError, "unsupported 'snd ' format: 26465 (only format 2 is decoded)"),
     (zarv.music_snd_to_wav, b"", zarv.MusicError, "input ended before 6 bytes were available (got 0)"),
     (zarv.music_render_mod_wav, b"garbage!", zarv.MusicError, "unrecognized music container format"),
@@ -231,7 +238,8 @@ def test_failure_raises_its_family_with_the_library_message(function, data, fami
     [
         ((1, 2, 0), "graphics image decode failed: FM-Towns C4towns unknown opcode 0xe"),
         ((1, 4, 0), "graphics image decode failed: overlay dimensions (24, 24) don't match underlay (16, 16)"),
-        ((1, 5, 0), "no image record for the requested (cls1, cls2, cls4) tuple"),
+        ((1, 5, 0), "the image record (1, 5, 0) is damaged: it names item 999, which the archive does not have"),
+        ((9, 9, 9), "no image record for (9, 9, 9): the archive lists no image of these class numbers"),
     ],
 )
 def test_damaged_images_raise_graphics_errors(key, message, samples) -> None:
@@ -246,7 +254,7 @@ def test_damaged_images_raise_graphics_errors(key, message, samples) -> None:
 DAMAGED = [
     (zarv.save_to_json, "save-dos.dat", 200, zarv.SavegameError,
      "vosave truncated: bitstream_offset 369 >= file_len 200 (file too small for computed raw-section layout) at 0x171"),
-    (zarv.resfork_list_json, "sounds.adf", 300, zarv.MusicError,
+    (zarv.resfork_list_json, "sounds.adf", 300, zarv.ResourceForkError,
      "offset 0x52 (apple_double_resource_fork) is outside the 300-byte input"),
     (zarv.music_snd_to_wav, "beep.snd", 100, zarv.MusicError, "offset 0x24 (sample_data) is outside the 100-byte input"),
     (zarv.music_render_mod_wav, "song.p41a", 600, zarv.MusicError,
@@ -261,6 +269,16 @@ def test_a_sample_cut_short_raises_its_family(function, name, kept, family, mess
     assert str(caught.value) == message
 
 
-def test_a_missing_resource_is_named(samples) -> None:
-    with pytest.raises(zarv.MusicError, match=r"^resource not found for the requested \(type, id\)$"):
-        zarv.resfork_extract(samples["sounds.rsrc"], "snd ", 999)
+@pytest.mark.parametrize(
+    "type_code, id, message",
+    [
+        ("snd", 999, "no resource 'snd ' 999; the fork's 'snd ' resources have ids 128, 129, 130"),
+        ("SND ", 128, "no resource 'SND ' 128; the fork holds types 'snd ', 'TEXT' (types are case-sensitive: "
+                      "'snd ' differs only in case)"),
+        ("PICT", 1, "no resource 'PICT' 1; the fork holds types 'snd ', 'TEXT'"),
+    ],
+)  # fmt: skip
+def test_a_missing_resource_is_named_with_what_the_fork_holds(type_code, id, message, samples) -> None:
+    with pytest.raises(zarv.ResourceForkError) as caught:
+        zarv.resfork_extract(samples["sounds.rsrc"], type_code, id)
+    assert str(caught.value) == message
