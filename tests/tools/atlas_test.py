@@ -24,7 +24,7 @@ SAMPLES = os.environ["ZARV_SAMPLES"]
 
 
 def atlas(folder, site, *extra):
-    proc = subprocess.run([ZARV, "atlas", str(folder), "-o", str(site), *extra], capture_output=True, text=True)
+    proc = subprocess.run([ZARV, "atlas", str(folder), "-d", str(site), *extra], capture_output=True, text=True)
     return proc.returncode, proc.stdout, proc.stderr
 
 

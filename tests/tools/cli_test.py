@@ -101,7 +101,7 @@ class WritingOutput(CommandTest):
     def test_batch_commands_report_each_failed_file(self):
         for command in (["graphics", "extract", self.archive, "-d", self.work / "x"],
                         ["graphics", "contact-sheet", self.archive, "-d", self.work / "s"],
-                        ["dungeon", "draw", self.dungeon, "-o", self.work / "d"]):
+                        ["dungeon", "draw", self.dungeon, "-d", self.work / "d"]):
             with self.subTest(command=command[:2]):
                 status, _, err = run(*command, limit_file_size=64)
                 self.assertEqual(status, 1)
@@ -232,7 +232,11 @@ class Batch(CommandTest):
                                    self.samples / "dungeon-be.dat", "-d", out)
         self.assertEqual(status, 1)
         self.assertEqual(sorted(p.name for p in out.iterdir()), ["dungeon-be.json", "dungeon-le.json"])
-        self.assertIn(b"dungeon-le.dat -> ", listing)
+        # The files written are listed with -v only; the summary always.
+        self.assertEqual(listing, f"converted 2 of 3 files into {out}, 1 failed\n".encode())
+        status, listing, _ = run("dungeon", "to-json", self.dungeon, "-d", out, "-v")
+        self.assertEqual(listing, f"{self.dungeon} -> {out / 'dungeon-le.json'}\n"
+                                  f"converted 1 of 1 file into {out}\n".encode())
         self.assertIn("zarv: 1 of 3 files failed:\n", err)
         self.assertIn(f"zarv:   {broken}: unrecognized dungeon.dat", err)
 
@@ -316,6 +320,143 @@ class Discover(CommandTest):
         lines = out.decode().splitlines()
         self.assertEqual(lines[-1], "8 images")
         self.assertIn("   3    0    0     9     64x48  4-bit body          item 2", lines)
+
+
+class ErrorsNameTheNextStep(CommandTest):
+    def test_each_error_names_the_file_and_what_to_do(self):
+        damaged = self.samples / "graphics-damaged-v4-le.dat"
+        fork = self.samples / "sounds.rsrc"
+        song = self.samples / "song.hmp"
+        out = self.work / "out"
+        cases = [
+            (["graphics", "png", damaged, "1", "5", "0", "-o", out], 1,
+             f"zarv: {damaged}: the image record (1, 5, 0) is damaged: it names item 999, which the archive does not "
+             f"have (it has 8 items); 'zarv graphics list {damaged}' shows every image record\n"),
+            (["graphics", "png", self.archive, "9", "9", "9", "-o", out], 1,
+             f"zarv: {self.archive}: no image record for (9, 9, 9): the archive lists no image of these class "
+             f"numbers; 'zarv graphics list {self.archive}' shows every image record\n"),
+            (["resfork", "extract", fork, "SND", "128", "-o", out], 1,
+             f"zarv: {fork}: no resource 'SND ' 128; the fork holds types 'snd ', 'TEXT' (types are case-sensitive: "
+             f"'snd ' differs only in case); 'zarv resfork list {fork}' shows every resource\n"),
+            (["resfork", "extract", fork, "snd", "999", "-o", out], 1,
+             f"zarv: {fork}: no resource 'snd ' 999; the fork's 'snd ' resources have ids 128, 129, 130; "
+             f"'zarv resfork list {fork}' shows every resource\n"),
+            (["ovn", "roundtrip", song], 1,
+             f"zarv: {song}: bad magic: not an OVN structure (this looks like a HMP song; see 'zarv music --help')\n"),
+            (["resfork", "list", song], 1, "(this looks like a HMP song; see 'zarv music --help')\n"),
+            (["dungeon", "draw", song, "-d", out], 1, "(this looks like a HMP song; see 'zarv music --help')\n"),
+            (["dungeon"], 2, "zarv: A subcommand is required (see 'zarv dungeon --help')\n"),
+            (["resfork", "extract-all", fork], 2, "--dir is required (see 'zarv resfork extract-all --help')\n"),
+            (["dungeon", "to-json", self.dungeon, "-o", self.work], 2,
+             f"zarv: {self.work} is a folder; -o names one output file (-d DIR writes into a folder)\n"),
+            (["dungeon", "draw", self.dungeon, "-o", out], 2,
+             "zarv: zarv dungeon draw writes several files; name their folder with -d DIR, not -o\n"),
+        ]  # fmt: skip
+        for args, status, message in cases:
+            with self.subTest(args=args[:2]):
+                got, _, err = run(*args, cwd=self.work)
+                self.assertEqual(got, status, err)
+                self.assertTrue(err.endswith(message), err)
+                self.assertEqual(sorted(p.name for p in self.work.iterdir()), [], "nothing is written")
+
+    def test_help_says_zarv_lists_help_once_and_ends_with_examples(self):
+        status, out, _ = run("dungeon", "to-json", "--help")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(b"Convert a dungeon file to its lossless JSON document\n"
+                                       b"Usage: zarv dungeon to-json "), out[:120])
+        self.assertNotIn(b"--help", out)
+        status, out, _ = run("--help")
+        self.assertIn(b"-h,--help", out)
+        for group in ("info", "dungeon", "save", "graphics", "music", "ovn", "resfork", "sound"):
+            with self.subTest(group=group):
+                status, out, _ = run(group, "--help")
+                text = out.decode()
+                self.assertEqual(status, 0)
+                self.assertIn("\nEXAMPLES:\n  zarv " + group, text)
+                self.assertIn("\nSEE ALSO:\n", text)
+                self.assertNotIn("-h,--help", text)
+
+    def test_the_manual_page_has_examples_see_also_and_the_map_legend(self):
+        status, out, _ = run("--generate-man")
+        self.assertEqual(status, 0)
+        page = out.decode()
+        for section in (".SH OPTIONS", ".SH EXAMPLES", ".SH SEE ALSO"):
+            self.assertIn(section + "\n", page)
+        self.assertIn(".B zarv dungeon draw dungeon.dat \\-d maps\n", page)
+        self.assertIn("1 floor: rgb(206, 199, 178)", page)
+        self.assertIn("square (x, y) is tile x * height + y", page)
+
+
+class Folders(CommandTest):
+    def tree(self):
+        """A game folder: a dungeon, an archive and notes at the top, a
+        savegame below."""
+        tree = self.work / "game"
+        (tree / "saves").mkdir(parents=True)
+        (tree / "dungeon.dat").write_bytes(self.dungeon.read_bytes())
+        (tree / "graphics.dat").write_bytes(self.archive.read_bytes())
+        (tree / "notes.txt").write_text("hello")
+        (tree / "saves" / "save.dat").write_bytes((self.samples / "save-dos.dat").read_bytes())
+        return tree
+
+    def test_info_tells_what_a_folder_holds_and_with_r_what_is_below(self):
+        tree = self.tree()
+        status, out, err = run("info", tree)
+        self.assertEqual(status, 0, err)
+        self.assertEqual([line.split(":")[0] for line in out.decode().splitlines()],
+                         [str(tree / "dungeon.dat"), str(tree / "graphics.dat")])
+        self.assertEqual(err, "zarv: 2 files of a kind zarv knows, 1 skipped (-v lists them); "
+                              "-r looks into sub-folders too\n")
+        status, out, err = run("info", "-r", "-v", tree)
+        self.assertEqual(status, 0, err)
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 4)
+        self.assertIn(f"{tree / 'notes.txt'}: not a kind of file zarv knows (skipped)", lines)
+        self.assertTrue(any(line.startswith(f"{tree / 'saves' / 'save.dat'}: savegame") for line in lines))
+        self.assertEqual(err, "zarv: 3 files of a kind zarv knows, 1 skipped\n")
+        status, out, err = run("info", "-r", "-q", "--json", tree)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual([entry["kind"] for entry in json.loads(out)], ["dungeon", "graphics archive", "savegame"])
+
+    def test_a_batch_takes_only_its_kind_below_folders_and_skips_the_rest(self):
+        tree = self.tree()
+        out = self.work / "json"
+        status, listing, err = run("dungeon", "to-json", "-r", tree, "-d", out)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(listing, f"converted 1 of 4 files into {out}, 3 skipped (not of the command's kind); "
+                                  "-v lists them\n".encode())
+        self.assertEqual([p.name for p in out.rglob("*") if p.is_file()], ["dungeon.json"])
+        status, listing, _ = run("save", "to-json", "-r", "-v", tree, "-d", self.work / "saves")
+        self.assertEqual(status, 0)
+        self.assertIn(f"skipped {tree / 'graphics.dat'}: a graphics archive, for 'zarv graphics'\n".encode(), listing)
+        self.assertIn(f"skipped {tree / 'notes.txt'}: not a kind of file zarv knows\n".encode(), listing)
+        # A file named on the command line is always tried.
+        status, _, err = run("dungeon", "to-json", tree / "notes.txt", "-d", out)
+        self.assertEqual(status, 1)
+
+    def test_q_is_accepted_everywhere_and_silences_summaries(self):
+        tree = self.tree()
+        cases = [
+            ["dungeon", "draw", self.dungeon, "-d", self.work / "maps", "-q"],
+            ["-q", "resfork", "extract-all", self.samples / "sounds.rsrc", "-d", self.work / "res"],
+            ["graphics", "contact-sheet", "-q", self.archive, "-d", self.work / "sheet"],
+            ["dungeon", "to-json", "-q", "-r", tree, "-d", self.work / "json"],
+            ["atlas", tree, "-d", self.work / "atlas", "-q"],
+            ["dungeon", "to-json", self.dungeon, "-o", self.work / "one.json", "-q"],
+        ]
+        for args in cases:
+            with self.subTest(args=args[:2]):
+                status, out, err = run(*args)
+                self.assertEqual((status, out, err), (0, b"", ""))
+
+    def test_byte_order_is_spelled_one_way(self):
+        _, text, _ = run("info", self.archive, self.samples / "dungeon-be.dat")
+        self.assertIn(b"format 4, little-endian", text)
+        self.assertIn(b"big-endian, 3 maps", text)
+        _, header, _ = run("graphics", "header", self.archive)
+        _, document, _ = run("dungeon", "to-json", self.samples / "dungeon-be.dat")
+        self.assertEqual(json.loads(header)["byte_order"], "Little")
+        self.assertEqual(json.loads(document)["byte_order"], "Big")
 
 
 class SafeEditing(CommandTest):
@@ -535,7 +676,7 @@ class InputsAreNeverOverwritten(CommandTest):
 
     def test_commands_that_write_a_folder_check_its_files_before_writing_any(self):
         cases = [
-            (["dungeon", "draw", "{input}", "-o", "{dir}"], self.dungeon, "map-00.png"),
+            (["dungeon", "draw", "{input}", "-d", "{dir}"], self.dungeon, "map-00.png"),
             (["graphics", "extract", "{input}", "-d", "{dir}"], self.archive, "003-000-000.png"),
             (["graphics", "contact-sheet", "{input}", "-d", "{dir}"], self.archive, "index.html"),
             (["resfork", "extract-all", "{input}", "-d", "{dir}"], self.samples / "sounds.rsrc", "snd_129.wav"),
@@ -624,7 +765,7 @@ class NamesOnTheTerminal(CommandTest):
         for args in (["info", dungeon, song],
                      ["music", "detect", song, song],
                      ["dungeon", "to-json", dungeon, "-d", folder / "json"],
-                     ["dungeon", "draw", dungeon, "-o", folder / "maps"],
+                     ["dungeon", "draw", dungeon, "-d", folder / "maps"],
                      ["graphics", "extract", archive, "-d", folder / "png"],
                      ["graphics", "contact-sheet", archive, "-d", folder / "sheet"],
                      ["resfork", "extract-all", fork, "-d", folder / "res"]):
@@ -879,7 +1020,7 @@ class Music(CommandTest):
         status, _, err = run("music", "render", "--gain", "-6", loud, "-o", target)
         self.assertEqual((status, err), (0, ""))
         status, out, _ = run("music", "render", loud, "-d", self.work / "wav")
-        self.assertRegex(out.decode(), r"loud.wav \([\d,]+ samples clipped; try --gain -6\)\n$")
+        self.assertRegex(out.decode(), r"loud.wav \([\d,]+ samples clipped; try --gain -6\)\nconverted 1 of 1 file into ")
         status, _, err = run("music", "render", "--gain", "-101", loud, "-o", target)
         self.assertEqual(status, 2)
         self.assertIn("--gain", err)

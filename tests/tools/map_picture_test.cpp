@@ -106,5 +106,47 @@ TEST(MapPicture, PngHasThePictureSize) {
   EXPECT_EQ(png[23], 10);  // height 2 x 5
 }
 
+// Labels number every fifth column above the map and every fifth row to its
+// left; the map itself is the unlabelled picture, moved by the margins.
+TEST(MapPicture, CoordinateLabelsMarkEveryFifthColumnAndRow) {
+  MapGrid map;
+  map.width = 12;
+  map.height = 11;
+  map.tiles.assign(std::size_t{map.width} * map.height, 0x20);
+  map.has_objects.assign(map.tiles.size(), false);
+  constexpr unsigned cell = 16;
+  const Picture plain = draw_map(map, cell, std::nullopt);
+  const Picture framed = with_coordinate_labels(plain, map, cell);
+  ASSERT_GT(framed.height, plain.height);
+  const unsigned top = framed.height - plain.height;
+  unsigned left = 0;
+  while (left < framed.width && at(framed, left, top + 2) != at(plain, 0, 2)) ++left;
+  ASSERT_LT(left, framed.width - plain.width);
+  for (unsigned y = 0; y < plain.height; y += 3) {
+    for (unsigned x = 0; x < plain.width; x += 3) ASSERT_EQ(at(framed, left + x, top + y), at(plain, x, y));
+  }
+
+  constexpr Pixel kMargin{32, 32, 36};
+  constexpr Pixel kLabel{232, 232, 232};
+  // Any label pixel in the margin above column x, or beside row y.
+  auto column_labelled = [&](unsigned x) {
+    for (unsigned py = 0; py < top; ++py) {
+      for (unsigned px = left + x * cell; px < left + x * cell + cell / 2; ++px)
+        if (at(framed, px, py) == kLabel) return true;
+    }
+    return false;
+  };
+  auto row_labelled = [&](unsigned y) {
+    for (unsigned py = top + y * cell + 2; py < top + (y + 1) * cell - 2; ++py) {
+      for (unsigned px = 0; px < left; ++px)
+        if (at(framed, px, py) == kLabel) return true;
+    }
+    return false;
+  };
+  for (unsigned x = 0; x < map.width; ++x) EXPECT_EQ(column_labelled(x), x % kLabelEvery == 0) << "column " << x;
+  for (unsigned y = 0; y < map.height; ++y) EXPECT_EQ(row_labelled(y), y % kLabelEvery == 0) << "row " << y;
+  EXPECT_EQ(at(framed, 0, 0), kMargin);
+}
+
 }  // namespace
 }  // namespace zarv::cli

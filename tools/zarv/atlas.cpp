@@ -25,7 +25,6 @@ struct AtlasArgs {
   std::string folder;
   std::string site;
   unsigned jobs = 0;
-  bool quiet = false;
 };
 
 // One file found in the game folder and what became of it.
@@ -94,8 +93,8 @@ void build_entry(Entry& entry, SiteFolder& site) {
 }
 
 // Builds every entry on `jobs` threads, each taking the next file in turn.
-void build_all(std::vector<Entry>& entries, SiteFolder& site, unsigned jobs, bool quiet) {
-  Progress progress("atlas", quiet ? 0 : entries.size());
+void build_all(std::vector<Entry>& entries, SiteFolder& site, unsigned jobs) {
+  Progress progress("atlas", entries.size());
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
   std::mutex progress_lock;
@@ -196,7 +195,7 @@ int run_atlas(const AtlasArgs& args) {
     entries[i].place.page = "files/" + entries[i].place.stem + ".html";
   }
   SiteFolder site(args.site);
-  build_all(entries, site, args.jobs, args.quiet);
+  build_all(entries, site, args.jobs);
 
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"index.html", index_html(args.folder, entries)},
                                    {"style.css", std::string(site_css())}}) {
@@ -210,8 +209,10 @@ int run_atlas(const AtlasArgs& args) {
     if (e.found) ++shown;
     if (!e.problem.empty()) report_error(e.place.title + ": " + e.problem);
   }
-  std::printf("%zu files: %zu shown, %zu not; %zu written, %zu kept\n%s\n", entries.size(), shown,
-              entries.size() - shown, site.written(), site.kept(), (site.root() / "index.html").c_str());
+  print_summary(std::to_string(entries.size()) + " files: " + std::to_string(shown) + " shown, " +
+                std::to_string(entries.size() - shown) + " not; " + std::to_string(site.written()) + " written, " +
+                std::to_string(site.kept()) + " kept");
+  print_summary((site.root() / "index.html").string());
   return site.failed() == 0 ? kExitOk : kExitFailed;
 }
 
@@ -224,9 +225,8 @@ void add_atlas_command(CLI::App& app, Dispatch& dispatch) {
       "Show every file of a game folder as a static web site that opens from disk: maps, party, images, songs, "
       "sounds, resources and executables, with an index of what could not be read");
   cmd->add_option("folder", args->folder, "The game folder, read with everything below it")->required();
-  cmd->add_option("-o,--output", args->site, "The site's folder; open its index.html")->required();
+  cmd->add_option("-d,--dir", args->site, "The site's folder (created if missing); open its index.html")->required();
   cmd->add_option("-j,--jobs", args->jobs, "Files read at once (default: one per core)");
-  cmd->add_flag("-q,--quiet", args->quiet, "No progress bar");
   cmd->footer(
       "A second run over an unchanged folder rewrites nothing: each file of the site is written only when its "
       "bytes change, and the summary says how many were written and kept. Files the atlas cannot show are "

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli_support.hpp"
+#include "identify.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -23,6 +24,9 @@ struct Job {
   fs::path output;
   // Set when the file cannot even be tried.
   std::optional<ConversionError> problem;
+  // Found below a folder given with -r: converted only when of the
+  // command's kind.
+  bool found_below = false;
 };
 
 void add_files_below(const fs::path& folder, std::vector<fs::path>& files) {
@@ -36,10 +40,10 @@ void add_files_below(const fs::path& folder, std::vector<fs::path>& files) {
 std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, bool recursive, const std::string& extension) {
   std::vector<Job> jobs;
   UniqueNames outputs;
-  auto add = [&](const std::string& input, const fs::path& relative_dir, const std::string& stem) {
+  auto add = [&](const std::string& input, const fs::path& relative_dir, const std::string& stem, bool found_below) {
     // Two inputs of one name get "name.json" and "name-2.json".
     const fs::path relative = relative_dir / safe_file_name(stem);
-    jobs.push_back({input, outputs.claim(relative.generic_string()) + extension, std::nullopt});
+    jobs.push_back({input, outputs.claim(relative.generic_string()) + extension, std::nullopt, found_below});
   };
   for (const auto& input : inputs) {
     std::error_code ec;
@@ -54,24 +58,32 @@ std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, bool recursiv
       for (const auto& file : files) {
         fs::path sub_dir;
         for (const auto& part : fs::relative(file, input).parent_path()) sub_dir /= safe_file_name(part.string());
-        add(file.string(), sub_dir, file.stem().string());
+        add(file.string(), sub_dir, file.stem().string(), true);
       }
       continue;
     }
-    add(input, {}, input == "-" ? "stdin" : fs::path(input).stem().string());
+    add(input, {}, input == "-" ? "stdin" : fs::path(input).stem().string(), false);
   }
   return jobs;
 }
 
-// A written file's note, or nothing.
-using Outcome = codec::Result<std::string, ConversionError>;
+// A file written with its note, or a file skipped with what it is.
+struct Done {
+  std::string note;
+  std::optional<std::string> skipped;
+};
+using Outcome = codec::Result<Done, ConversionError>;
 
 // Converts one file.
-Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert, Content content) {
+Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert, Content content,
+                    const KindCheck& accepts) {
   if (job.problem) return tl::unexpected(*job.problem);
   const fs::path output = dir / job.output;
   auto input = load_input(job.input, stream_limit());
   if (!input) return tl::unexpected(std::move(input.error()));
+  if (job.found_below && accepts) {
+    if (auto other = accepts(input->span())) return Done{{}, std::move(*other)};
+  }
   Converted result = convert(input->span());
   if (!result) return tl::unexpected(std::move(result.error()));
   std::error_code ec;
@@ -79,7 +91,7 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
   if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
   auto stored = store_file(output.string(), result->bytes(), ending_of(result->bytes(), content));
   if (!stored) return tl::unexpected(std::move(stored.error()));
-  return result->note();
+  return Done{result->note(), std::nullopt};
 }
 
 void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) {
@@ -104,10 +116,28 @@ Converted from_export(ZarvBuffer buffer) {
 
 void add_batch_options(CLI::App& command, BatchOptions& options) {
   command.add_option("-d,--dir", options.dir, "Convert every input into this folder, one output file each");
-  command.add_flag("-r,--recursive", options.recursive, "Folders among the inputs: convert every file below them");
+  command.add_flag("-r,--recursive", options.recursive,
+                   "Folders among the inputs: convert every file below them of the command's kind (others are "
+                   "skipped)");
   command.add_option("-j,--jobs", options.jobs, "Files converted at once (default: one per core)")
       ->check(CLI::Range(1u, 1024u));
-  command.add_flag("-q,--quiet", options.quiet, "No progress bar and no list of written files");
+}
+
+KindCheck kind_of_group(const std::string& group) {
+  return [group](std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+    const auto kind = identify(bytes);
+    if (!kind) return "not a kind of file zarv knows";
+    if (kind->command == group) return std::nullopt;
+    return "a " + kind->kind + ", for 'zarv " + kind->command + "'";
+  };
+}
+
+std::optional<std::string> not_json(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    if (b == '{') return std::nullopt;
+    if (b != ' ' && b != '\t' && b != '\n' && b != '\r') break;
+  }
+  return "not a JSON document";
 }
 
 // True, after saying why, when an output of the batch would be written over
@@ -124,7 +154,7 @@ bool refuse_overwriting(const std::vector<Job>& jobs, const fs::path& dir) {
 }
 
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert, Content content) {
+              const Converter& convert, Content content, const KindCheck& accepts) {
   const std::vector<Job> jobs = plan_jobs(inputs, options.recursive, extension);
   const fs::path dir = options.dir;
   if (refuse_overwriting(jobs, dir)) return kExitUsage;
@@ -133,13 +163,13 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto workers = static_cast<unsigned>(
       std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores, std::max<std::size_t>(jobs.size(), 1)));
-  Progress progress(options.quiet ? "" : "converting", options.quiet ? 0 : jobs.size());
+  Progress progress("converting", jobs.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   std::mutex progress_lock;
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      outcomes[i] = convert_one(jobs[i], dir, convert, content);
+      outcomes[i] = convert_one(jobs[i], dir, convert, content, accepts);
       const std::size_t finished = done.fetch_add(1) + 1;
       const std::lock_guard lock(progress_lock);
       progress.advance(finished);
@@ -151,13 +181,33 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   for (auto& thread : threads) thread.join();
   progress.finish();
 
-  if (!options.quiet) {
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (!outcomes[i]) continue;
-      const std::string note = outcomes[i]->empty() ? "" : " (" + *outcomes[i] + ")";
-      print_line(display_name(jobs[i].input) + " -> " + (dir / jobs[i].output).string() + note);
+  std::size_t written = 0;
+  std::size_t skipped = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!outcomes[i]) continue;
+    const Done& done_one = *outcomes[i];
+    if (done_one.skipped) {
+      ++skipped;
+      print_listed("skipped " + display_name(jobs[i].input) + ": " + *done_one.skipped);
+      continue;
+    }
+    ++written;
+    const std::string line = display_name(jobs[i].input) + " -> " + (dir / jobs[i].output).string();
+    // A file with a note (samples clipped) is shown without -v too: the
+    // note asks for something.
+    if (done_one.note.empty()) {
+      print_listed(line);
+    } else {
+      print_summary(line + " (" + done_one.note + ")");
     }
   }
+  const std::size_t failed = jobs.size() - written - skipped;
+  std::string summary =
+      "converted " + std::to_string(written) + " of " + plural(jobs.size(), "file", "files") + " into " + dir.string();
+  if (failed != 0) summary += ", " + std::to_string(failed) + " failed";
+  if (skipped != 0) summary += ", " + std::to_string(skipped) + " skipped (not of the command's kind)";
+  if (skipped != 0 && !verbose()) summary += "; -v lists them";
+  print_summary(summary);
   report_failures(jobs, outcomes);
   const bool any_failed = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.has_value(); });
   return any_failed ? kExitFailed : kExitOk;

@@ -4,6 +4,7 @@
 // failure of one file does not stop the others; they are summarised at the
 // end and the exit status says whether any failed.
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -27,11 +28,20 @@ struct BatchOptions {
   std::string dir;         // -d: where the outputs go; empty for one input to -o or stdout
   bool recursive = false;  // -r: folders among the inputs stand for the files below them
   unsigned jobs = 0;       // -j: files converted at once; 0 means one per core
-  bool quiet = false;      // -q: no progress bar and no list of written files
 };
 
-// Adds -d, -r, -j and -q to a command.
+// Adds -d, -r and -j to a command (-q and -v are every command's).
 void add_batch_options(CLI::App& command, BatchOptions& options);
+
+// Whether a file found below a folder given with -r is of the kind a
+// command converts: the others are skipped, not failed. Nothing when the
+// file is of that kind; otherwise what it is ("a graphics archive").
+using KindCheck = std::function<std::optional<std::string>(std::span<const std::uint8_t>)>;
+// The check for files that the command group `group` reads ("dungeon",
+// "graphics", ...), by what the library's identification says they are.
+KindCheck kind_of_group(const std::string& group);
+// The check for JSON documents: text that opens with '{'.
+std::optional<std::string> not_json(std::span<const std::uint8_t> bytes);
 
 // One file's output: an export's result buffer or bytes built here.
 class OutputBytes {
@@ -79,7 +89,9 @@ Converted from_export(ZarvBuffer buffer);
 // Refuses the whole batch (exit 2) before converting anything when an
 // output would be written over an input of the batch. Returns the exit
 // status.
+// Files found below folders that `accepts` refuses are skipped, and counted
+// apart from failures in the summary.
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert, Content content);
+              const Converter& convert, Content content, const KindCheck& accepts);
 
 }  // namespace zarv::cli

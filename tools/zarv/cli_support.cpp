@@ -85,6 +85,24 @@ std::string escape_controls(std::string_view text, Breaks breaks, Bold bold) {
 void set_stream_limit(std::uint64_t bytes) { stream_limit_bytes = bytes; }
 std::uint64_t stream_limit() { return stream_limit_bytes; }
 
+namespace {
+bool quiet_run = false;
+bool verbose_run = false;
+}  // namespace
+
+void set_quiet(bool quiet) { quiet_run = quiet; }
+bool quiet() { return quiet_run; }
+void set_verbose(bool verbose) { verbose_run = verbose; }
+bool verbose() { return verbose_run; }
+
+void print_summary(std::string_view line) {
+  if (!quiet_run) print_line(line);
+}
+
+void print_listed(std::string_view line) {
+  if (verbose_run) print_line(line);
+}
+
 std::string terminal_safe(std::string_view message) { return escape_controls(message, Breaks::Keep, Bold::Drop); }
 
 std::string terminal_line(std::string_view line) { return escape_controls(line, Breaks::Escape, Bold::Escape); }
@@ -130,6 +148,22 @@ int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
   const int status = write_result(output_path, {buffer.data, buffer.len}, is_text ? Content::Text : Content::Binary);
   zarv_buffer_free(buffer);
   return status;
+}
+
+void report_failure(const InputFile& input, const std::string& group, std::string_view message,
+                    std::string_view next_step) {
+  const std::string hint = other_command_hint(input.bytes, group);
+  report_error(display_name(input.name) + ": " + std::string(message) + (hint.empty() ? std::string(next_step) : hint));
+}
+
+int finish(ZarvBuffer buffer, const InputFile& input, const std::string& group, const std::string& output_path,
+           bool is_text) {
+  if (buffer.error != nullptr) {
+    report_failure(input, group, buffer.error);
+    zarv_buffer_free(buffer);
+    return kExitFailed;
+  }
+  return finish(buffer, output_path, is_text);
 }
 
 namespace {
@@ -188,11 +222,18 @@ bool refuse_overwriting_inputs(const CLI::App& app) {
       for (const auto& input : option->results()) inputs.push_back(input);
     }
   }
-  if (inputs.empty()) return false;
   std::string output;
   if (const CLI::Option* option = command->get_option_no_throw("--output"); option != nullptr && option->count() > 0) {
     output = option->results().front();
   }
+  // -o names one file; a folder there is a mistake of the command line.
+  std::error_code ec;
+  if (!names_stdout(output) && std::filesystem::is_directory(output, ec)) {
+    report_error(output + " is a folder; -o names one output file" +
+                 (command->get_option_no_throw("--dir") != nullptr ? " (-d DIR writes into a folder)" : ""));
+    return true;
+  }
+  if (inputs.empty()) return false;
   return refuse_overwriting_inputs(inputs, {output});
 }
 
@@ -243,7 +284,7 @@ std::string UniqueNames::claim(const std::string& name) {
 }
 
 Progress::Progress(std::string label, std::size_t total)
-    : label_(std::move(label)), total_(total), enabled_(isatty(STDERR_FILENO) != 0 && total > 0) {}
+    : label_(std::move(label)), total_(total), enabled_(!quiet() && isatty(STDERR_FILENO) != 0 && total > 0) {}
 
 Progress::~Progress() { finish(); }
 
@@ -282,7 +323,7 @@ struct ConvertArgs {
 };
 
 int run_conversion(const ConvertArgs& args, const std::string& group, const Converter& convert, bool text_output,
-                   const std::string& extension) {
+                   const std::string& extension, const KindCheck& accepts) {
   const bool batch = !args.batch.dir.empty();
   if (!batch && args.inputs.size() > 1) {
     report_error("several inputs need -d DIR for their outputs");
@@ -293,7 +334,8 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
     return kExitUsage;
   }
   if (batch) {
-    return run_batch(args.inputs, args.batch, extension, convert, text_output ? Content::Text : Content::Binary);
+    return run_batch(args.inputs, args.batch, extension, convert, text_output ? Content::Text : Content::Binary,
+                     accepts);
   }
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
@@ -301,8 +343,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   const Converted result = convert(bytes->span());
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
-    report_error(display_name(args.inputs.front()) + ": " + result.error().message() +
-                 other_command_hint(*bytes, group));
+    report_failure({args.inputs.front(), bytes->span()}, group, result.error().message());
     return kExitFailed;
   }
   const int status = write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);
@@ -322,7 +363,8 @@ void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const
 }
 
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
-                              const char* output_help, Converter convert, bool text_output, const char* extension) {
+                              const char* output_help, Converter convert, bool text_output, const char* extension,
+                              KindCheck accepts) {
   auto args = std::make_shared<ConvertArgs>();
   auto* cmd = group.add_subcommand(name, help);
   cmd->add_option("inputs", args->inputs, "Input files (folders with -r), or - for standard input")->required();
@@ -330,9 +372,10 @@ CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* n
   add_batch_options(*cmd, args->batch);
   const std::string ext = extension != nullptr ? extension : text_output ? ".json" : ".out";
   const std::string group_name = group.get_name();
-  cmd->callback([&dispatch, args, group_name, convert, text_output, ext] {
-    dispatch.action = [args, group_name, convert, text_output, ext] {
-      return run_conversion(*args, group_name, convert, text_output, ext);
+  if (!accepts) accepts = kind_of_group(group_name);
+  cmd->callback([&dispatch, args, group_name, convert, text_output, ext, accepts] {
+    dispatch.action = [args, group_name, convert, text_output, ext, accepts] {
+      return run_conversion(*args, group_name, convert, text_output, ext, accepts);
     };
   });
   return cmd;

@@ -37,6 +37,19 @@ struct Dispatch {
 void set_stream_limit(std::uint64_t bytes);
 std::uint64_t stream_limit();
 
+// -q and -v, which every command takes: -q leaves out progress bars and
+// summaries (errors are still said), -v lists every file a command writes
+// or skips.
+void set_quiet(bool quiet);
+bool quiet();
+void set_verbose(bool verbose);
+bool verbose();
+// A command's closing summary ("converted 3 of 4 files into out"), left out
+// with -q.
+void print_summary(std::string_view line);
+// One file of a listing ("a.dat -> out/a.json"), shown only with -v.
+void print_listed(std::string_view line);
+
 // Reads a whole file, or stdin for "-" (see file_io.hpp); prints the error
 // and returns nothing when it cannot.
 std::optional<InputBytes> read_input(const std::string& path);
@@ -72,6 +85,22 @@ void print_line(std::string_view line);
 // its error. Returns the exit status.
 int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
 
+// What a command read: the input's name as given and its bytes, for
+// messages that name the file and the command that fits it.
+struct InputFile {
+  const std::string& name;
+  std::span<const std::uint8_t> bytes;
+};
+// "FILE: message", then the command group that fits the file when it is of
+// another kind than `group` reads (see other_command_hint), or else
+// `next_step` when there is one ("; see 'zarv graphics list FILE'").
+void report_failure(const InputFile& input, const std::string& group, std::string_view message,
+                    std::string_view next_step = {});
+// finish for a result made from `input`: an error is reported with
+// report_failure.
+int finish(ZarvBuffer buffer, const InputFile& input, const std::string& group, const std::string& output_path,
+           bool is_text);
+
 // True, after saying why, when an output would be written over an input
 // of the run, or two outputs are one file: a command checks its outputs
 // this way before it writes any. Outputs that name standard output (empty
@@ -80,7 +109,8 @@ int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
 bool refuse_overwriting_inputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 // The same check for the command line of any command: the positional
 // "input" or "inputs" of the chosen subcommand against its -o/--output (or
-// standard output when it has none).
+// standard output when it has none). An -o that names a folder is refused
+// here too.
 bool refuse_overwriting_inputs(const CLI::App& app);
 
 // Text for an HTML page, with &, <, > and " escaped.
@@ -138,9 +168,11 @@ void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const
                     Export convert, bool text_output, const char* extension = nullptr);
 // The same for a conversion of the command's own (an export plus checks);
 // returns the command so that it can take options of its own.
+// Files found below folders are converted when `accepts` takes them (by
+// default: when the library identifies them as the group's kind).
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
                               const char* output_help, Converter convert, bool text_output,
-                              const char* extension = nullptr);
+                              const char* extension = nullptr, KindCheck accepts = nullptr);
 
 // Each group of subcommands registers itself here.
 void add_dungeon_commands(CLI::App& app, Dispatch& dispatch);

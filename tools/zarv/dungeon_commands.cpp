@@ -16,6 +16,7 @@ namespace {
 struct DrawArgs {
   std::string input;
   std::string output_dir;
+  std::string output;  // -o, refused: the pictures are several files
   unsigned cell = 24;
 };
 
@@ -64,11 +65,19 @@ std::string map_file_name(std::size_t map) { return fmt::format("map-{:02}.png",
 // Draws every map of a dungeon as DIR/map-NN.png and DIR/index.html, from
 // the parsed dungeon.
 int run_draw(const DrawArgs& args) {
+  if (!args.output.empty()) {
+    report_error("zarv dungeon draw writes several files; name their folder with -d DIR, not -o");
+    return kExitUsage;
+  }
+  if (args.output_dir.empty()) {
+    report_error("zarv dungeon draw needs -d DIR, the folder for the pictures (see 'zarv dungeon draw --help')");
+    return kExitUsage;
+  }
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
   auto dungeon = convert::parse_dungeon(bytes->span());
   if (!dungeon) {
-    report_error(display_name(args.input) + ": " + dungeon.error().message());
+    report_failure({args.input, bytes->span()}, "dungeon", dungeon.error().message());
     return kExitFailed;
   }
   const DungeonPlan plan = plan_of(*dungeon);
@@ -89,7 +98,7 @@ int run_draw(const DrawArgs& args) {
   for (std::size_t i = 0; i < plan.maps.size(); ++i) {
     std::optional<StartMark> start;
     if (i == plan.start_map) start = StartMark{plan.start_x, plan.start_y, plan.start_dir};
-    const Picture picture = draw_map(plan.maps[i], args.cell, start);
+    const Picture picture = with_coordinate_labels(draw_map(plan.maps[i], args.cell, start), plan.maps[i], args.cell);
     const std::string name = map_file_name(i);
     if (!write_output((dir / name).string(), encode_png(picture))) return kExitFailed;
     drawn.push_back({name, plan.maps[i].width, plan.maps[i].height, picture.width, picture.height});
@@ -98,10 +107,11 @@ int run_draw(const DrawArgs& args) {
   progress.finish();
   if (!write_map_index(dir, display_name(args.input), drawn)) return kExitFailed;
   for (const auto& m : drawn) {
-    print_line(fmt::format("{} ({} x {} squares, {} x {} pixels)", (dir / m.file).string(), m.width, m.height,
-                           m.pixels_wide, m.pixels_high));
+    print_listed(fmt::format("{} ({} x {} squares, {} x {} pixels)", (dir / m.file).string(), m.width, m.height,
+                             m.pixels_wide, m.pixels_high));
   }
-  print_line((dir / "index.html").string());
+  print_summary(fmt::format("{}: drew {} into {}; open {}", display_name(args.input),
+                            plural(drawn.size(), "map", "maps"), dir.string(), (dir / "index.html").string()));
   return kExitOk;
 }
 
@@ -124,7 +134,11 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   auto draw = std::make_shared<DrawArgs>();
   auto* cmd = group->add_subcommand("draw", "Draw each map of a dungeon file as a PNG picture, one cell per square");
   cmd->add_option("input", draw->input, "Dungeon file, or - for standard input")->required();
-  cmd->add_option("-o,--output-dir", draw->output_dir, "Directory for map-00.png, map-01.png, ...")->required();
+  cmd->add_option("-d,--dir", draw->output_dir,
+                  "Folder for map-00.png, map-01.png, ... and index.html (created if "
+                  "missing)");
+  // Not listed: -o names one file everywhere, and the pictures are several.
+  cmd->add_option("-o,--output", draw->output)->group("");
   cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
   cmd->footer(map_legend());
   cmd->callback([&dispatch, draw] { dispatch.action = [draw] { return run_draw(*draw); }; });

@@ -25,7 +25,7 @@ void add_checked_from_json(CLI::App& group, Dispatch& dispatch, const char* help
   auto* command = add_conversion_with(
       group, dispatch, "from-json", help, output_help,
       [force, check](std::span<const std::uint8_t> text) { return checked_from_json(text, *force, check); }, false,
-      ".dat");
+      ".dat", not_json);
   command->add_flag("--force", *force, "Write the file even when the document is inconsistent");
 }
 

@@ -36,9 +36,18 @@ int run_png(const PngArgs& args) {
   if (refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  return finish(zarv_graphics_decode_png(bytes->data(), bytes->size(), static_cast<std::uint8_t>(args.cls1),
-                                         static_cast<std::uint8_t>(args.cls2), static_cast<std::uint8_t>(args.cls4)),
-                args.output, false);
+  const auto png =
+      convert::graphics_decode_png(bytes->span(), static_cast<std::uint8_t>(args.cls1),
+                                   static_cast<std::uint8_t>(args.cls2), static_cast<std::uint8_t>(args.cls4));
+  if (!png) {
+    const bool listed_or_not = png.error().get_if<convert::ImageNotFound>() != nullptr ||
+                               png.error().get_if<convert::ImageRecordDamaged>() != nullptr;
+    report_failure({args.input, bytes->span()}, "graphics", png.error().message(),
+                   listed_or_not ? "; 'zarv graphics list " + display_name(args.input) + "' shows every image record"
+                                 : std::string());
+    return kExitFailed;
+  }
+  return write_result(args.output, *png, Content::Binary);
 }
 
 std::string png_name(const ImageKey& key) {
@@ -156,8 +165,8 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
     return false;
   }
   const std::size_t total = sheet.images.size() + sheet.failed.size();
-  print_line(sheet.name + ": extracted " + std::to_string(sheet.images.size()) + " of " +
-             plural(total, "image", "images") + " to " + dir.string());
+  print_summary(sheet.name + ": extracted " + std::to_string(sheet.images.size()) + " of " +
+                plural(total, "image", "images") + " to " + dir.string());
   if (sheet.failed.empty()) return true;
   report_error(sheet.name + ": " + std::to_string(sheet.failed.size()) + " of " + plural(total, "image", "images") +
                " failed:");
@@ -220,7 +229,7 @@ int run_contact_sheet(const SheetArgs& args) {
     all_ok = report(sheets.back(), dir) && all_ok;
   }
   if (!write_contact_sheet(page, sheets)) return kExitFailed;
-  print_line("contact sheet: " + page.string());
+  print_summary("contact sheet: " + page.string());
   return all_ok ? kExitOk : kExitFailed;
 }
 
@@ -234,11 +243,12 @@ struct ListArgs {
 int run_list(const ListArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  if (args.json) return finish(zarv_graphics_list_json(bytes->data(), bytes->size()), args.output, true);
+  if (args.json)
+    return finish(zarv_graphics_list_json(bytes->data(), bytes->size()), {args.input, bytes->span()}, "graphics",
+                  args.output, true);
   auto archive = graphics::Archive::parse(bytes->span());
   if (!archive) {
-    report_error(display_name(args.input) + ": " + archive.error().message() +
-                 other_command_hint(bytes->span(), "graphics"));
+    report_failure({args.input, bytes->span()}, "graphics", archive.error().message());
     return kExitFailed;
   }
   const auto records = convert::archive_image_records(*archive);

@@ -1,7 +1,10 @@
 #include "help_pages.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
+
+#include "help_examples.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -23,6 +26,38 @@ std::string roff(std::string_view text) {
   return out;
 }
 
+// Preformatted text, each line made safe for roff.
+std::string roff_lines(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += roff(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string examples_section() {
+  std::string out = ".SH EXAMPLES\n";
+  for (const GroupHelp& help : group_help()) {
+    for (const Example& e : help.examples) out += ".TP\n.B " + roff(e.command) + "\n" + roff(e.effect) + "\n";
+  }
+  return out;
+}
+
+std::string see_also_section() {
+  std::string out = ".SH SEE ALSO\n";
+  for (const GroupHelp& help : group_help()) {
+    out += ".TP\n.B zarv " + roff(help.group) + " \\-\\-help\n";
+    std::string related;
+    for (std::string_view see : help.see_also) related += (related.empty() ? "" : "; ") + std::string(see);
+    out += roff(related) + "\n";
+  }
+  out += ".PP\nThe Python package: python3 \\-c 'import zarv; help(zarv)'.\n";
+  return out;
+}
+
 std::string option_label(const CLI::Option& option) {
   std::string label;
   for (const auto& s : option.get_snames()) label += (label.empty() ? "-" : ", -") + s;
@@ -37,8 +72,11 @@ void describe_command(const CLI::App& command, const std::string& path, std::str
     out += ".SS " + roff(path) + "\n" + roff(command.get_description()) + "\n";
     for (const CLI::Option* option : command.get_options()) {
       if (option->get_lnames() == std::vector<std::string>{"help"}) continue;
+      if (option->get_group().empty()) continue;  // hidden
       out += ".TP\n.B " + roff(option_label(*option)) + "\n" + roff(option->get_description()) + "\n";
     }
+    // What the command's --help says after its options (the map legend).
+    if (!command.get_footer().empty()) out += ".PP\n.nf\n" + roff_lines(command.get_footer()) + ".fi\n";
     return;
   }
   for (const CLI::App* sub : subs) describe_command(*sub, path + " " + sub->get_name(), out);
@@ -53,14 +91,21 @@ std::vector<const CLI::App*> subcommands_of(const CLI::App& app) {
 std::string man_page(const CLI::App& app, const std::string& version) {
   std::string out = ".TH ZARV 1 \"\" \"zarv " + version + "\" \"User Commands\"\n";
   out += ".SH NAME\nzarv \\- " + roff(app.get_description().substr(app.get_description().find(':') + 2)) + "\n";
-  out += ".SH SYNOPSIS\n.B zarv\n[\\-\\-max\\-input SIZE] COMMAND [ARGS]...\n";
+  out += ".SH SYNOPSIS\n.B zarv\n[\\-q] [\\-v] [\\-\\-max\\-input SIZE] COMMAND [ARGS]...\n";
   out +=
       ".SH DESCRIPTION\nEach command reads a file (or \\- for standard input) and writes to \\-o FILE or "
       "standard output. Converting commands take several inputs with \\-d DIR (folders with \\-r, in "
       "parallel with \\-j N). Errors go to standard error as \"zarv: MESSAGE\".\n";
+  out += ".SH OPTIONS\nThese go anywhere on the command line.\n";
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_lnames() == std::vector<std::string>{"help"}) continue;
+    out += ".TP\n.B " + roff(option_label(*option)) + "\n" + roff(option->get_description()) + "\n";
+  }
   out += ".SH COMMANDS\n";
   for (const CLI::App* group : subcommands_of(app)) describe_command(*group, "zarv " + group->get_name(), out);
   out += ".SH EXIT STATUS\n0 on success, 1 when a conversion failed, 2 for a usage error.\n";
+  out += examples_section();
+  out += see_also_section();
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "cli_support.hpp"
+#include "help_examples.hpp"
 #include "help_pages.hpp"
 #include "usage_check.hpp"
 
@@ -12,7 +13,8 @@ namespace {
 
 // Runs the command line; anything thrown reaches main's handlers.
 int run(int argc, char** argv) {
-  CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game"};
+  // Named here, so that usage lines say "zarv" however the program was run.
+  CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game", "zarv"};
   app.set_version_flag("--version", "zarv " + std::string(zarv_version()));
   app.require_subcommand(1);
   app.fallthrough();
@@ -21,6 +23,10 @@ int run(int argc, char** argv) {
   app.add_option("--max-input", max_input,
                  "Most bytes read from standard input, a pipe or a device (suffixes K, M, G; default 1G)")
       ->transform(CLI::AsSizeValue(false));
+  bool quiet = false;
+  bool verbose = false;
+  app.add_flag("-q,--quiet", quiet, "No progress bars and no summaries; errors are still said");
+  app.add_flag("-v,--verbose", verbose, "List every file a command writes or skips");
 
   zarv::cli::Dispatch dispatch;
   zarv::cli::add_info_command(app, dispatch);
@@ -31,6 +37,11 @@ int run(int argc, char** argv) {
   zarv::cli::add_ovn_commands(app, dispatch);
   zarv::cli::add_resfork_commands(app, dispatch);
   zarv::cli::add_atlas_command(app, dispatch);
+  zarv::cli::add_help_footers(app);
+  // Set last: a command added after it would take it over as its own.
+  app.footer(
+      "Every command takes -h or --help ('zarv dungeon --help', 'zarv dungeon draw --help'); -q and -v go "
+      "anywhere on the line. See also: man zarv.");
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The build writes the manual page and the completion script with these.
@@ -54,10 +65,12 @@ int run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    zarv::cli::report_error(std::string(e.what()) + " (see 'zarv --help')");
+    zarv::cli::report_error(std::string(e.what()) + " (" + zarv::cli::help_hint(app) + ")");
     return zarv::cli::kExitUsage;
   }
   zarv::cli::set_stream_limit(max_input);
+  zarv::cli::set_quiet(quiet);
+  zarv::cli::set_verbose(verbose);
   if (!dispatch.action) {
     std::cerr << app.help();
     return zarv::cli::kExitUsage;

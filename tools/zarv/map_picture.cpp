@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "graphics/image/image.hpp"
 
@@ -86,6 +87,37 @@ void draw_arrow(Canvas& canvas, unsigned x0, unsigned y0, unsigned cell, unsigne
   }
 }
 
+// Digits 0 to 9, 3 pixels wide and 5 high: bit 2 of a row is its left pixel.
+constexpr std::uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+constexpr unsigned kDigitWidth = 3;
+constexpr unsigned kDigitHeight = 5;
+constexpr Rgb kMarginColour = {32, 32, 36};
+constexpr Rgb kLabelColour = {232, 232, 232};
+
+// Pixels per font pixel: 1 up to 15-pixel cells, then one more per 8.
+unsigned label_scale(unsigned cell) { return std::max(1u, (cell + 1) / 8); }
+
+// The width in pixels of `text` at `scale`, a font pixel between digits.
+unsigned text_width(const std::string& text, unsigned scale) {
+  return static_cast<unsigned>(text.size()) * (kDigitWidth + 1) * scale - scale;
+}
+
+void draw_text(Canvas& canvas, const std::string& text, unsigned x0, unsigned y0, unsigned scale) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto& glyph = kDigits[text[i] - '0'];
+    const unsigned left = x0 + static_cast<unsigned>(i) * (kDigitWidth + 1) * scale;
+    for (unsigned row = 0; row < kDigitHeight; ++row) {
+      for (unsigned col = 0; col < kDigitWidth; ++col) {
+        if ((glyph[row] >> (kDigitWidth - 1 - col) & 1u) != 0)
+          canvas.fill(left + col * scale, y0 + row * scale, scale, scale, kLabelColour);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 DungeonPlan plan_of(const dungeon::Dungeon& dungeon) {
@@ -145,6 +177,38 @@ Picture draw_map(const MapGrid& map, unsigned cell, const std::optional<StartMar
   return picture;
 }
 
+Picture with_coordinate_labels(const Picture& map_picture, const MapGrid& map, unsigned cell) {
+  cell = std::clamp(cell, 1u, 64u);
+  const unsigned scale = label_scale(cell);
+  const unsigned largest_row = map.height == 0 ? 0 : (map.height - 1) / kLabelEvery * kLabelEvery;
+  const unsigned left = text_width(std::to_string(largest_row), scale) + 2 * scale;
+  const unsigned top = kDigitHeight * scale + 2 * scale;
+  // The widest column label may reach past the map's right edge.
+  const unsigned largest_column = map.width == 0 ? 0 : (map.width - 1) / kLabelEvery * kLabelEvery;
+  const unsigned right = text_width(std::to_string(largest_column), scale);
+  Picture framed;
+  framed.width = left + map_picture.width + right;
+  framed.height = top + map_picture.height;
+  framed.rgb.resize(std::size_t{framed.width} * framed.height * 3);
+  Canvas canvas(framed);
+  canvas.fill(0, 0, framed.width, framed.height, kMarginColour);
+  for (unsigned y = 0; y < map_picture.height; ++y) {
+    const auto row = map_picture.rgb.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * map_picture.width * 3);
+    std::copy(row, row + static_cast<std::ptrdiff_t>(map_picture.width) * 3,
+              framed.rgb.begin() + static_cast<std::ptrdiff_t>((std::size_t{top + y} * framed.width + left) * 3));
+  }
+  // A column's label starts at its left edge; a row's is centred on it.
+  for (unsigned x = 0; x < map.width; x += kLabelEvery)
+    draw_text(canvas, std::to_string(x), left + x * cell, scale, scale);
+  for (unsigned y = 0; y < map.height; y += kLabelEvery) {
+    const unsigned centre = top + y * cell + cell / 2;
+    const unsigned half = kDigitHeight * scale / 2;
+    const unsigned y0 = centre > half ? centre - half : 0;
+    draw_text(canvas, std::to_string(y), scale, std::min(y0, framed.height - kDigitHeight * scale), scale);
+  }
+  return framed;
+}
+
 codec::ByteBuffer encode_png(const Picture& picture) {
   return graphics::encode_rgb_png(picture.rgb, picture.width, picture.height);
 }
@@ -158,7 +222,10 @@ std::string map_legend_html() {
   for (unsigned t = 0; t < 8; ++t) html += swatch(kTileColours[t], std::to_string(t) + " " + kTileNames[t]);
   html += swatch(kObjectMark, "objects lie on the square");
   html += swatch(kStartMark, "the party's start, pointing the way it faces");
-  return html + "</ul>\n";
+  html += "</ul>\n<p>The margins number every " + std::to_string(kLabelEvery) +
+          "th column (x, above) and row (y, left) from 0 at the top left. A map's tiles are listed column by "
+          "column: square (x, y) is tile x &times; height + y of the map's body.</p>\n";
+  return html;
 }
 
 std::string map_legend() {
@@ -170,7 +237,11 @@ std::string map_legend() {
   }
   legend +=
       "A yellow square marks a square holding objects; a green arrow is the party's start, pointing the "
-      "way it faces.";
+      "way it faces.\n"
+      "The margins number every " +
+      std::to_string(kLabelEvery) +
+      "th column (x, above) and row (y, left) from 0 at the top left. A map's tiles are listed column by "
+      "column: square (x, y) is tile x * height + y of the map's body.";
   return legend;
 }
 

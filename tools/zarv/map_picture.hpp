@@ -51,6 +51,15 @@ struct StartMark {
 // right and y down. `start` is drawn when given and inside the map.
 Picture draw_map(const MapGrid& map, unsigned cell, const std::optional<StartMark>& start);
 
+// Squares between two coordinate labels.
+inline constexpr unsigned kLabelEvery = 5;
+
+// The picture of a map drawn with `cell` pixels per square, framed by a
+// margin above and to the left that numbers every kLabelEvery-th column
+// (above it) and row (beside it), from 0 at the top left. Digits grow with
+// the cell, so that they stay legible beside big squares.
+Picture with_coordinate_labels(const Picture& map_picture, const MapGrid& map, unsigned cell);
+
 // The picture as a PNG file, with the library's encoder.
 codec::ByteBuffer encode_png(const Picture& picture);
 

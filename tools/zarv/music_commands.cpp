@@ -26,7 +26,8 @@ int run_detect(const DetectArgs& args) {
   if (args.inputs.size() == 1) {
     auto bytes = read_input(args.inputs.front());
     if (!bytes) return kExitFailed;
-    return finish(zarv_music_detect(bytes->data(), bytes->size()), args.output, true);
+    return finish(zarv_music_detect(bytes->data(), bytes->size()), {args.inputs.front(), bytes->span()}, "music",
+                  args.output, true);
   }
   std::string listing;
   int status = kExitOk;
@@ -38,7 +39,7 @@ int run_detect(const DetectArgs& args) {
     }
     ZarvBuffer result = zarv_music_detect(bytes->data(), bytes->size());
     if (result.error != nullptr) {
-      report_error(path + ": " + result.error);
+      report_failure({path, bytes->span()}, "music", result.error);
       status = kExitFailed;
     } else {
       listing +=

@@ -14,7 +14,7 @@ int run_roundtrip(const std::string& input) {
   if (!bytes) return kExitFailed;
   ZarvBuffer verdict = zarv_ovn_roundtrip_ok(bytes->data(), bytes->size());
   if (verdict.error != nullptr) {
-    report_error(verdict.error);
+    report_failure({input, bytes->span()}, "ovn", verdict.error);
     zarv_buffer_free(verdict);
     return kExitFailed;
   }

@@ -32,7 +32,7 @@ const music::TypeCode kSndType = {'s', 'n', 'd', ' '};
 std::optional<music::ResourceFork> open_fork(const std::string& input, std::span<const std::uint8_t> bytes) {
   auto fork = music::ResourceFork::open(bytes);
   if (!fork) {
-    report_error(display_name(input) + ": " + fork.error().message());
+    report_failure({input, bytes}, "resfork", fork.error().message());
     return std::nullopt;
   }
   return std::move(*fork);
@@ -66,7 +66,9 @@ codec::Result<std::string, convert::ConvertError> table_of(const music::Resource
 int run_fork_list(const ForkListArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  if (args.json) return finish(zarv_resfork_list_json(bytes->data(), bytes->size()), args.output, true);
+  if (args.json)
+    return finish(zarv_resfork_list_json(bytes->data(), bytes->size()), {args.input, bytes->span()}, "resfork",
+                  args.output, true);
   auto fork = open_fork(args.input, *bytes);
   if (!fork) return kExitFailed;
   const auto table = table_of(*fork, bytes->size());
@@ -94,13 +96,22 @@ int run_fork_extract(const ForkExtractArgs& args) {
   }
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  return finish(zarv_resfork_extract(bytes->data(), bytes->size(), *type, static_cast<std::int16_t>(args.id)),
-                args.output, false);
+  music::TypeCode code{};
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(*type >> (24 - 8 * i));
+  const auto payload = convert::resfork_extract(bytes->span(), code, static_cast<std::int16_t>(args.id));
+  if (!payload) {
+    const bool not_found = payload.error().get_if<convert::ResourceNotFound>() != nullptr;
+    report_failure(
+        {args.input, bytes->span()}, "resfork", payload.error().message(),
+        not_found ? "; 'zarv resfork list " + display_name(args.input) + "' shows every resource" : std::string());
+    return kExitFailed;
+  }
+  return write_result(args.output, *payload, Content::Binary);
 }
 
 struct ExtractAllArgs {
   std::string input;
-  std::string dir = ".";
+  std::string dir;
   bool allow_shared_payloads = false;
   unsigned max_ratio = OutputBudget::kDefaultRatio;
 };
@@ -237,16 +248,18 @@ int run_extract_all(const ExtractAllArgs& args) {
   for (const PlannedFile& file : files) {
     const std::string path = (dir / file.name).string();
     const auto written = file.sound ? store_file(path, file.sound->to_wav().bytes()) : store_file(path, file.payload);
-    if (!written)
+    if (!written) {
       failures.add(reason_of(written.error(), path), file.name);
-    else
+    } else {
       ++(file.sound ? wavs : resources);
+      print_listed(path);
+    }
     progress.advance(++done);
   }
   progress.finish();
-  print_line(name + ": extracted " + std::to_string(resources) + " of " +
-             plural(fork->resources.size(), "resource", "resources") + " and " + std::to_string(wavs) + " of " +
-             plural(sounds, "sound", "sounds") + " as WAV to " + dir.string());
+  print_summary(name + ": extracted " + std::to_string(resources) + " of " +
+                plural(fork->resources.size(), "resource", "resources") + " and " + std::to_string(wavs) + " of " +
+                plural(sounds, "sound", "sounds") + " as WAV to " + dir.string());
   if (failures.total() == 0) return kExitOk;
   failures.report(name);
   return kExitFailed;
@@ -278,7 +291,7 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
                               "Every resource to TYPE_ID.bin in a directory, and every 'snd ' also as TYPE_ID.wav; a "
                               "second resource of one type and id is TYPE_ID~2");
   cmd->add_option("input", all->input, "Input file, or - for standard input")->required();
-  cmd->add_option("-d,--dir", all->dir, "Directory to write into (created if missing; default: .)");
+  cmd->add_option("-d,--dir", all->dir, "Folder to write into (created if missing)")->required();
   cmd->add_flag("--allow-shared-payloads", all->allow_shared_payloads,
                 "Write resources whose payloads overlap another's too (refused by default: a well-formed fork gives "
                 "each resource its own)");

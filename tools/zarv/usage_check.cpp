@@ -111,7 +111,7 @@ std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vec
         return with_suggestion("unknown option '" + name + "' for '" + command_path(*current) + "'", name,
                                option_names(*current));
       }
-      const bool value_follows = option->get_type_size_max() > 0 && name.size() == arg.size();
+      const bool value_follows = option->get_items_expected_min() > 0 && name.size() == arg.size();
       if (value_follows) ++i;
       continue;
     }
@@ -128,6 +128,12 @@ std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vec
     }
   }
   return std::nullopt;
+}
+
+std::string help_hint(const CLI::App& app) {
+  const CLI::App* command = &app;
+  while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+  return "see '" + command_path(*command) + " --help'";
 }
 
 }  // namespace zarv::cli

@@ -26,4 +26,9 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
 // command and option exists (values are not checked here).
 std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vector<std::string>& args);
 
+// Where a parse that failed should send the user: "see 'zarv dungeon
+// --help'" for the deepest command the arguments named ("see 'zarv --help'"
+// when they named none).
+std::string help_hint(const CLI::App& app);
+
 }  // namespace zarv::cli

@@ -1,7 +1,8 @@
-# What each sample file is, as `zarv info` tells it, and every converting
-# command's batch form: all dungeons to JSON at once.
-echo "\$ zarv info samples/*"
-"$ZARV" info "$SAMPLES"/* || true
-echo "\$ zarv dungeon to-json samples/dungeon-*.dat -d batch/"
-"$ZARV" dungeon to-json "$SAMPLES"/dungeon-*.dat -d "$OUT/batch" -q
+# What each sample file is, as `zarv info` tells it of a folder, and every
+# converting command's batch form: the dungeons of a folder to JSON at once,
+# the other files skipped (-v lists them).
+echo "\$ zarv info samples/"
+"$ZARV" info "$SAMPLES" || true
+echo "\$ zarv dungeon to-json -r samples/ -d batch/ -v"
+"$ZARV" dungeon to-json -r "$SAMPLES" -d "$OUT/batch" -v | grep -v '^skipped' || true
 ls "$OUT/batch" | sed 's/^/  /'

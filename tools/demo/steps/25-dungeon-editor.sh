@@ -18,5 +18,5 @@ echo "  ..."
 grep -A 12 '"objs": \[' "$OUT/dungeon-le.voproject.json"
 echo "  ..."
 
-echo "\$ zarv dungeon draw dungeon-le.dat -o maps"
-"$ZARV" dungeon draw "$SAMPLES/dungeon-le.dat" -o "$OUT/maps"
+echo "\$ zarv dungeon draw dungeon-le.dat -d maps"
+"$ZARV" dungeon draw "$SAMPLES/dungeon-le.dat" -d "$OUT/maps"

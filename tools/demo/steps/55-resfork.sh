@@ -7,8 +7,8 @@ for f in sounds.rsrc sounds.adf sounds.bin; do
   "$ZARV" resfork list "$SAMPLES/$f"
 done
 
-echo "\$ zarv resfork list --json sounds.adf | head -7"
-"$ZARV" resfork list --json "$SAMPLES/sounds.adf" | head -7; echo
+echo "\$ zarv resfork list --json sounds.adf | sed -n 1,7p"
+"$ZARV" resfork list --json "$SAMPLES/sounds.adf" | sed -n 1,7p; echo  # sed reads to the end: no broken pipe
 
 echo "\$ zarv resfork extract sounds.bin snd 129 -o sweep.snd"
 "$ZARV" resfork extract "$SAMPLES/sounds.bin" snd 129 -o "$OUT/sweep.snd"

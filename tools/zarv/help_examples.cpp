@@ -1,0 +1,92 @@
+#include "help_examples.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace zarv::cli {
+
+const std::vector<GroupHelp>& group_help() {
+  static const std::vector<GroupHelp> help = {
+      {"info",
+       {{"zarv info dungeon.dat graphics.dat", "what each file is, and the command that converts it"},
+        {"zarv info -r game/", "every file below a folder; -v lists the ones zarv does not know too"},
+        {"zarv info --json game/ | jq '.[].kind'", "the same for scripts"}},
+       {"zarv atlas (every file of a folder as a web site)"}},
+      {"dungeon",
+       {{"zarv dungeon to-json dungeon.dat -o dungeon.json", "the dungeon as its lossless JSON document"},
+        {"zarv dungeon from-json dungeon.json -o dungeon.dat", "the edited document back, checked"},
+        {"zarv dungeon draw dungeon.dat -d maps", "maps/map-00.png, ... and maps/index.html with the legend"},
+        {"zarv dungeon to-json -r game/ -d json", "every dungeon file below game/; other files are skipped"}},
+       {"zarv save (a savegame keeps its own copy of the dungeon)", "zarv atlas (every map of a game folder)"}},
+      {"save",
+       {{"zarv save info save.dat", "the party, the clock and each champion as a table"},
+        {"zarv save to-json save.dat -o save.json", "the savegame as its JSON document"},
+        {"zarv save from-json save.json -o save.dat", "the edited document back; impossible values are refused"}},
+       {"zarv dungeon (the dungeon file the savegame started from)"}},
+      {"graphics",
+       {{"zarv graphics list graphics.dat", "every image record: class numbers, size, payload form"},
+        {"zarv graphics png graphics.dat 3 0 0 -o door.png", "one image, chosen by its class numbers"},
+        {"zarv graphics extract graphics.dat -d images", "every image as CLS1-CLS2-CLS4.png"},
+        {"zarv graphics contact-sheet graphics.dat -d sheet", "one page showing every image"}},
+       {"zarv atlas (every archive of a game folder)"}},
+      {"music",
+       {{"zarv music detect song.hmp", "the container: hmp, smf, mod or modplayer41a"},
+        {"zarv music hmp-to-mid song.hmp -o song.mid", "an HMP song as a MIDI file"},
+        {"zarv music render song.mod --gain -6 -o song.wav", "a module played into a WAV file, with headroom"}},
+       {"zarv sound (Macintosh sounds)", "zarv resfork (the resource forks they come in)"}},
+      {"ovn",
+       {{"zarv ovn info program.ovn", "hunks, memory sizes and the checksum verdict as JSON"},
+        {"zarv ovn roundtrip program.ovn && echo same", "whether the module writes back byte for byte"}},
+       {"zarv info (tells an executable from the game's data files)"}},
+      {"resfork",
+       {{"zarv resfork list sounds.rsrc", "every resource: type, id, size and name"},
+        {"zarv resfork extract sounds.rsrc snd 128 -o beep.snd", "one resource (types shorter than four "
+                                                                 "characters are padded with spaces)"},
+        {"zarv resfork extract-all sounds.rsrc -d res", "every resource, and every sound also as WAV"}},
+       {"zarv sound (one extracted 'snd ' as WAV)"}},
+      {"sound",
+       {{"zarv sound snd-to-wav beep.snd -o beep.wav", "an extracted 'snd ' resource as WAV"}},
+       {"zarv resfork (where the sounds come from)"}},
+  };
+  return help;
+}
+
+namespace {
+
+std::string footer_of(const GroupHelp& help) {
+  std::string text = "EXAMPLES:\n";
+  for (const Example& e : help.examples) {
+    text += "  " + std::string(e.command) + "\n      " + std::string(e.effect) + "\n";
+  }
+  text += "\nSEE ALSO:\n";
+  for (std::string_view see : help.see_also) text += "  " + std::string(see) + "\n";
+  text += "  man zarv; zarv --help";
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+// -h and --help work in every command, as the main --help says; listing
+// them again under every command's options only lengthens each list.
+void hide_help_options(CLI::App& command) {
+  for (CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; })) {
+    if (CLI::Option* help = sub->get_help_ptr()) help->group("");
+    hide_help_options(*sub);
+  }
+}
+
+}  // namespace
+
+void add_help_footers(CLI::App& app) {
+  hide_help_options(app);
+  for (const GroupHelp& help : group_help()) {
+    const auto found = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == help.group; });
+    if (found.empty()) continue;
+    CLI::App* group = found.front();
+    const std::string before = group->get_footer();
+    group->footer((before.empty() ? "" : before + "\n\n") + footer_of(help));
+  }
+}
+
+}  // namespace zarv::cli
