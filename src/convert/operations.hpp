@@ -55,7 +55,9 @@ Output graphics_list_json(Bytes bytes);
 // One image of a graphics archive, chosen by its class numbers, composed
 // over its underlays, coloured with its palette and written as PNG. Fails
 // with the archive's error, "graphics image decode failed: ..." or
-// ImageNotFound (no record, no usable payload chain, no palette).
+// ImageNotFound (no record of these class numbers) or ImageRecordDamaged
+// (a record whose item is out of range, payload chain cut off or palette
+// missing).
 Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4);
 // The same for an archive parsed once, for hosts that take many images out
 // of one archive.
