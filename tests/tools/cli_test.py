@@ -345,6 +345,8 @@ class ErrorsNameTheNextStep(CommandTest):
              f"zarv: {song}: bad magic: not an OVN structure (this looks like a HMP song; see 'zarv music --help')\n"),
             (["resfork", "list", song], 1, "(this looks like a HMP song; see 'zarv music --help')\n"),
             (["dungeon", "draw", song, "-d", out], 1, "(this looks like a HMP song; see 'zarv music --help')\n"),
+            (["dungeon", "from-json", self.dungeon, "-o", out], 1,
+             "(this is a dungeon, not its JSON document; 'zarv dungeon to-json' makes one)\n"),
             (["dungeon"], 2, "zarv: A subcommand is required (see 'zarv dungeon --help')\n"),
             (["resfork", "extract-all", fork], 2, "--dir is required (see 'zarv resfork extract-all --help')\n"),
             (["dungeon", "to-json", self.dungeon, "-o", self.work], 2,

@@ -137,6 +137,9 @@ std::optional<std::string> not_json(std::span<const std::uint8_t> bytes) {
     if (b == '{') return std::nullopt;
     if (b != ' ' && b != '\t' && b != '\n' && b != '\r') break;
   }
+  // The file itself instead of its document: say which command makes one.
+  if (const auto kind = identify(bytes); kind && (kind->command == "dungeon" || kind->command == "save"))
+    return "this is a " + kind->kind + ", not its JSON document; 'zarv " + kind->command + " to-json' makes one";
   return "not a JSON document";
 }
 

@@ -343,7 +343,11 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   const Converted result = convert(bytes->span());
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
-    report_failure({args.inputs.front(), bytes->span()}, group, result.error().message());
+    // A file of the group's kind given where its document is due says so.
+    const auto other = accepts(bytes->span());
+    const bool own_file = other && other->starts_with("this is a ");
+    report_failure({args.inputs.front(), bytes->span()}, group, result.error().message(),
+                   own_file ? " (" + *other + ")" : std::string());
     return kExitFailed;
   }
   const int status = write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);

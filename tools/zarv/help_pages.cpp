@@ -75,8 +75,13 @@ void describe_command(const CLI::App& command, const std::string& path, std::str
       if (option->get_group().empty()) continue;  // hidden
       out += ".TP\n.B " + roff(option_label(*option)) + "\n" + roff(option->get_description()) + "\n";
     }
-    // What the command's --help says after its options (the map legend).
-    if (!command.get_footer().empty()) out += ".PP\n.nf\n" + roff_lines(command.get_footer()) + ".fi\n";
+    // What the command's --help says after its options (the map legend);
+    // examples have a section of their own.
+    const auto& groups = group_help();
+    const bool has_examples = std::any_of(groups.begin(), groups.end(),
+                                          [&](const GroupHelp& help) { return help.group == command.get_name(); });
+    if (!command.get_footer().empty() && !has_examples)
+      out += ".PP\n.nf\n" + roff_lines(command.get_footer()) + ".fi\n";
     return;
   }
   for (const CLI::App* sub : subs) describe_command(*sub, path + " " + sub->get_name(), out);
