@@ -39,8 +39,9 @@ const std::vector<GroupHelp>& group_help() {
        {"zarv info (tells an executable from the game's data files)"}},
       {"resfork",
        {{"zarv resfork list sounds.rsrc", "every resource: type, id, size and name"},
-        {"zarv resfork extract sounds.rsrc snd 128 -o beep.snd", "one resource (types shorter than four "
-                                                                 "characters are padded with spaces)"},
+        {"zarv resfork extract sounds.rsrc snd 128 -o beep.snd",
+         "one resource (types shorter than four "
+         "characters are padded with spaces)"},
         {"zarv resfork extract-all sounds.rsrc -d res", "every resource, and every sound also as WAV"}},
        {"zarv sound (one extracted 'snd ' as WAV)"}},
       {"sound",
