@@ -451,6 +451,24 @@ class Folders(CommandTest):
                 status, out, err = run(*args)
                 self.assertEqual((status, out, err), (0, b"", ""))
 
+    def test_graphics_extract_takes_several_archives_one_folder_each(self):
+        archives = [self.archive, self.samples / "graphics-v5-be.dat"]
+        status, out, err = run("graphics", "extract", *archives, "-d", self.work / "png")
+        self.assertEqual((status, err), (0, ""))
+        folders = sorted(p.name for p in (self.work / "png").iterdir())
+        self.assertEqual(folders, ["graphics-v4-le", "graphics-v5-be"])
+        for folder in folders:
+            self.assertTrue(list((self.work / "png" / folder).glob("*.png")), folder)
+        self.assertEqual(len(out.splitlines()), 2)  # a summary per archive
+
+    def test_no_command_writes_into_the_current_folder_unasked(self):
+        for args in (["graphics", "extract", self.archive], ["resfork", "extract-all", self.samples / "sounds.rsrc"],
+                     ["dungeon", "draw", self.dungeon], ["atlas", self.samples]):
+            with self.subTest(args=args[:2]):
+                status, _, err = run(*args, cwd=self.work)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(list(self.work.iterdir()), [])
+
     def test_byte_order_is_spelled_one_way(self):
         _, text, _ = run("info", self.archive, self.samples / "dungeon-be.dat")
         self.assertIn(b"format 4, little-endian", text)

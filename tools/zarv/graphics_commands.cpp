@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -96,7 +97,7 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
   }
   auto archive = graphics::Archive::parse(bytes->span());
   if (!archive) {
-    sheet.problem = archive.error().message();
+    sheet.problem = archive.error().message() + other_command_hint(bytes->span(), "graphics");
     return sheet;
   }
   sheet.facts = "format " + std::to_string(archive->format_version()) + ", " +
@@ -182,30 +183,46 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
 }
 
 struct ExtractArgs {
-  std::string input;
-  std::string dir = ".";
+  std::vector<std::string> inputs;
+  std::string dir;
   unsigned max_ratio = OutputBudget::kDefaultRatio;
   bool manifest = false;
 };
 
-int run_extract(const ExtractArgs& args) {
+// One archive into `dir`, with its manifest when asked. Returns the exit
+// status.
+int extract_one(const ExtractArgs& args, const std::string& input, const fs::path& dir) {
   if (args.manifest) {
-    if (args.input == "-") {
+    if (input == "-") {
       report_error("--manifest keeps a copy of the archive and needs it as a file, not standard input");
       return kExitUsage;
     }
-    if (refuse_overwriting_inputs({args.input}, extract_manifest_files(args.dir))) return kExitUsage;
+    if (refuse_overwriting_inputs({input}, extract_manifest_files(dir))) return kExitUsage;
   }
-  const ArchiveSheet sheet = extract_archive(args.input, display_name(args.input), args.dir, args.max_ratio);
+  const ArchiveSheet sheet = extract_archive(input, display_name(input), dir, args.max_ratio);
   if (sheet.would_overwrite) return kExitUsage;
-  bool ok = report(sheet, args.dir);
+  bool ok = report(sheet, dir);
   // Images that failed are left out of the manifest; pack keeps them as
   // they are.
   if (args.manifest && sheet.problem.empty()) {
-    auto bytes = read_input(args.input);
-    ok = bytes && write_extract_manifest(bytes->span(), args.dir, sheet) && ok;
+    auto bytes = read_input(input);
+    ok = bytes && write_extract_manifest(bytes->span(), dir, sheet) && ok;
   }
   return ok ? kExitOk : kExitFailed;
+}
+
+// One archive straight into DIR; several into a folder each inside DIR,
+// named as contact-sheet names them.
+int run_extract(const ExtractArgs& args) {
+  if (args.inputs.size() == 1) return extract_one(args, args.inputs.front(), args.dir);
+  UniqueNames folders;
+  int status = kExitOk;
+  for (const auto& input : args.inputs) {
+    const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
+    const int one = extract_one(args, input, fs::path(args.dir) / folders.claim(safe_file_name(stem)));
+    status = std::max(status, one);
+  }
+  return status;
 }
 
 struct SheetArgs {
@@ -297,10 +314,13 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
 
   static ExtractArgs extract;
   cmd = group->add_subcommand("extract",
-                              "Every image of an archive as PNG files named CLS1-CLS2-CLS4.png; "
+                              "Every image of one or more archives as PNG files named CLS1-CLS2-CLS4.png; "
                               "failures are summarised and make the exit status 1");
-  cmd->add_option("input", extract.input, "Archive file, or - for standard input")->required();
-  cmd->add_option("-d,--dir", extract.dir, "Directory for the PNG files (created if missing)")->capture_default_str();
+  cmd->add_option("inputs", extract.inputs, "Archive files, or - for standard input")->required();
+  cmd->add_option("-d,--dir", extract.dir,
+                  "Folder for the PNG files (created if missing); with several archives, a sub-folder each named "
+                  "after the archive")
+      ->required();
   add_max_ratio_option(*cmd, extract.max_ratio);
   cmd->add_flag("--manifest", extract.manifest,
                 "Also write DIR/manifest.json and a copy of the archive, so that 'zarv graphics pack DIR' "
