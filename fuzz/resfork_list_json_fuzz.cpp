@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZarvBuffer missing = zarv_resfork_extract(data, size, 0, 0);
     check_contract(missing);
     // Only "not found" may fail once the fork lists.
-    require(missing.error == nullptr || std::string_view(missing.error).starts_with("no resource "),
+    require(missing.error == nullptr ||
+                std::string_view(missing.error) == std::string_view("resource not found for the requested (type, id)"),
             "a fork that lists fails to open for extraction");
     zarv_buffer_free(missing);
   }

@@ -121,8 +121,8 @@ ZARV_API ZarvBuffer zarv_save_json_problems(const uint8_t *data, size_t len);
  * file. Fails as zarv_save_to_json does. */
 ZARV_API ZarvBuffer zarv_save_info_json(const uint8_t *data, size_t len);
 
-/* Graphics archive header as JSON: format_version, byte_order ("Little" or
- * "Big") and entry_count, read from the first four bytes only. */
+/* Graphics archive header as JSON: format_version, byte_order ("LE" or
+ * "BE") and entry_count, read from the first four bytes only. */
 ZARV_API ZarvBuffer zarv_graphics_header_json(const uint8_t *data, size_t len);
 
 /* Every image record of a graphics archive as a JSON array, in index order,
@@ -138,11 +138,10 @@ ZARV_API ZarvBuffer zarv_graphics_list_json(const uint8_t *data, size_t len);
  * class numbers (cls1, cls2, cls4); only the low 8 bits of each count. The
  * image is drawn over its chain of underlays and coloured with the palette
  * the archive assigns it. Fails with the archive's parse error, with
- * "graphics image decode failed: ..." when a payload does not decode, with
- * "no image record for (C1, C2, C4): ..." when the archive lists no such
- * image, or with "the image record (C1, C2, C4) is damaged: ..." and the
- * reason when it lists one whose item is missing, whose underlay chain is
- * cut off or that no palette fits.
+ * "graphics image decode failed: ..." when a payload does not decode, and
+ * with "no image record for the requested (cls1, cls2, cls4) tuple" when
+ * there is no image to draw: no record of these numbers, an item or an
+ * underlay missing, or no palette that fits (`zarv graphics png` says which).
  * An image of zero width or height gives the internal-error message. */
 ZARV_API ZarvBuffer zarv_graphics_decode_png(const uint8_t *data, size_t len, uint8_t cls1, uint8_t cls2, uint8_t cls4);
 
@@ -217,10 +216,9 @@ ZARV_API ZarvBuffer zarv_resfork_list_json(const uint8_t *data, size_t len);
 /* The payload of the first resource of the fork (bare, AppleDouble or
  * MacBinary) whose type and id match. type_code holds the four type
  * characters with the first in the most significant byte ('snd ' is
- * 0x736E6420). When none matches, fails with "no resource 'TYPE' ID; ..."
- * and what the fork holds instead (the ids of that type, or its types, noting
- * a type that differs only in case); on a damaged fork as
- * zarv_resfork_list_json. */
+ * 0x736E6420). When none matches, fails with "resource not found for the
+ * requested (type, id)" (`zarv resfork extract` names what the fork holds
+ * instead); on a damaged fork as zarv_resfork_list_json. */
 ZARV_API ZarvBuffer zarv_resfork_extract(const uint8_t *data, size_t len, uint32_t type_code, int16_t id);
 
 /* A hunk executable summarised as JSON: n_hunks, bss_and_jump_mem_size,

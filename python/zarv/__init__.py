@@ -8,7 +8,7 @@ Error subclass of the file family, carrying the library's message:
 
     >>> import zarv
     >>> zarv.graphics_header_json(b"\\x05\\x80\\x10\\x00")
-    '{\\n  "format_version": 5,\\n  "byte_order": "Little",\\n  "entry_count": 16\\n}'
+    '{\\n  "format_version": 5,\\n  "byte_order": "LE",\\n  "entry_count": 16\\n}'
 
 dungeon_to_dict, dungeon_from_dict, save_to_dict and save_from_dict do the
 same with the document held as Python dicts and lists; save_info_dict,
@@ -223,9 +223,9 @@ def graphics_decode_png(data: Input, cls1: int, cls2: int, cls4: int) -> bytes:
 
     The image is chosen by its class numbers, each 0 to 255, drawn over its
     underlays and coloured with the palette the archive assigns it. Raises
-    GraphicsError "no image record for (cls1, cls2, cls4): ..." when the
-    archive has no such record, and "the image record (cls1, cls2, cls4) is
-    damaged: ..." when it lists one whose image cannot be made.
+    GraphicsError "no image record for the requested (cls1, cls2, cls4)
+    tuple" when there is no image to draw: no such record, or one whose item,
+    underlay or palette is missing (`zarv graphics png` says which).
     """
 
 
@@ -302,9 +302,9 @@ def resfork_extract(data: Input, type_code: TypeCode, id: int) -> bytes:
     type_code is one to four characters or bytes, padded with spaces as
     the command pads them ("snd" is "snd "), or the number whose most
     significant byte is the first character (0x736E6420); id is a signed
-    16-bit resource id. When there is none, ResourceForkError names the
-    type and id and what the fork holds instead ("no resource 'snd ' 999;
-    the fork's 'snd ' resources have ids 128, 129, 130").
+    16-bit resource id. When there is none, ResourceForkError "resource not
+    found for the requested (type, id)" (`zarv resfork extract` names what
+    the fork holds instead).
     """
 
 

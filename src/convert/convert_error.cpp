@@ -43,16 +43,16 @@ std::string listed(const std::vector<T>& items, Show show) {
 
 }  // namespace
 
-std::string ImageNotFound::message() const {
+std::string ImageNotFound::detail() const {
   return fmt::format("no image record for ({}, {}, {}): the archive lists no image of these class numbers", cls1, cls2,
                      cls4);
 }
 
-std::string ImageRecordDamaged::message() const {
+std::string ImageRecordDamaged::detail() const {
   return fmt::format("the image record ({}, {}, {}) is damaged: {}", cls1, cls2, cls4, why);
 }
 
-std::string ResourceNotFound::message() const {
+std::string ResourceNotFound::detail() const {
   const std::string wanted = fmt::format("no resource {} {}", quoted_type(type_code), id);
   if (!ids_of_type.empty())
     return fmt::format("{}; the fork's {} resources have ids {}", wanted, quoted_type(type_code),
@@ -76,6 +76,18 @@ std::string ResourceListTooLarge::message() const {
 
 std::string ConvertError::message() const {
   return std::visit([](const auto& error) { return error.message(); }, value_);
+}
+
+std::string ConvertError::detail() const {
+  return std::visit(
+      [](const auto& error) {
+        if constexpr (requires { error.detail(); }) {
+          return error.detail();
+        } else {
+          return error.message();
+        }
+      },
+      value_);
 }
 
 }  // namespace zarv::convert

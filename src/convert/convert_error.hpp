@@ -31,17 +31,24 @@ struct ImageDecode {
   graphics::ImageError error;
   std::string message() const { return "graphics image decode failed: " + error.message(); }
 };
+// The three "nothing there" failures below keep their fixed message at the
+// C boundary, where hosts may compare it; detail() says what is missing and
+// what there is instead, for the command.
+inline constexpr const char* kNoImageRecord = "no image record for the requested (cls1, cls2, cls4) tuple";
+
 // No image record of these class numbers: the archive does not list it.
 struct ImageNotFound {
   std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
-  std::string message() const;
+  std::string message() const { return kNoImageRecord; }
+  std::string detail() const;
 };
 // An image record the archive lists (as the image list shows it) whose
 // image cannot be made: `why` says what is missing.
 struct ImageRecordDamaged {
   std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
   std::string why;
-  std::string message() const;
+  std::string message() const { return kNoImageRecord; }
+  std::string detail() const;
 };
 struct UnrecognizedDungeon {
   std::string message() const { return "unrecognized dungeon.dat: no byte order produced a plausible header"; }
@@ -56,7 +63,8 @@ struct ResourceNotFound {
   std::int16_t id = 0;
   std::vector<std::array<std::uint8_t, 4>> types_present;
   std::vector<std::int16_t> ids_of_type;  // the ids the fork has for `type_code`
-  std::string message() const;
+  std::string message() const { return "resource not found for the requested (type, id)"; }
+  std::string detail() const;
 };
 
 // A list of resources that outgrew its bound (see resfork_list_json) after
@@ -82,7 +90,11 @@ class ConvertError
   // graphics::Error `Graphics`, graphics::ReplaceError `GraphicsReplace`,
   // and so on.
   using VariantError::VariantError;
+  // The message the C interface returns.
   std::string message() const;
+  // The same, with what is missing and what there is instead where the
+  // message is a fixed text (the command shows this one).
+  std::string detail() const;
 };
 
 }  // namespace zarv::convert

@@ -24,8 +24,8 @@ Output graphics_header_json(Bytes bytes) {
   writer.key("format_version");
   writer.uint_value(signature->format_version());
   writer.key("byte_order");
-  // Spelled as every JSON document of the library spells it.
-  writer.string_value(codec::byte_order_name(signature->byte_order));
+  // The header summary's own short spelling, which hosts compare.
+  writer.string_value(signature->byte_order == codec::ByteOrder::Little ? "LE" : "BE");
   writer.key("entry_count");
   writer.uint_value(signature->entry_count);
   writer.end_object();

@@ -13,13 +13,12 @@ TEST(GraphicsHeaderJson, Summaries) {
     std::string json;
   };
   const Case cases[] = {
-      {{0x05, 0x80, 0x10, 0x00},
-       "{\n  \"format_version\": 5,\n  \"byte_order\": \"Little\",\n  \"entry_count\": 16\n}"},
+      {{0x05, 0x80, 0x10, 0x00}, "{\n  \"format_version\": 5,\n  \"byte_order\": \"LE\",\n  \"entry_count\": 16\n}"},
       {{0x80, 0x05, 0x00, 0x10, 0xAA},
-       "{\n  \"format_version\": 5,\n  \"byte_order\": \"Big\",\n  \"entry_count\": 16\n}"},
+       "{\n  \"format_version\": 5,\n  \"byte_order\": \"BE\",\n  \"entry_count\": 16\n}"},
       // Both top bits set: little-endian, bit 15 cleared.
       {{0x85, 0x85, 0x01, 0x02},
-       "{\n  \"format_version\": 1413,\n  \"byte_order\": \"Little\",\n  \"entry_count\": 513\n}"},
+       "{\n  \"format_version\": 1413,\n  \"byte_order\": \"LE\",\n  \"entry_count\": 513\n}"},
   };
   for (const auto& c : cases) {
     auto result = graphics_header_json(c.bytes);

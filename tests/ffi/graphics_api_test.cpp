@@ -112,8 +112,6 @@ TEST(GraphicsApi, Errors) {
     std::string message;
   };
   const Bytes bad_signature = {0x12, 0x34, 0x01, 0x00};
-  // The item count, bytes 2 and 3 of a little-endian archive.
-  const unsigned damaged_items = damaged.bytes[2] | unsigned{damaged.bytes[3]} << 8;
   const Case cases[] = {
       {nullptr, 100, 1, 1, 0, "input ended before 4 bytes were available (got 0)"},
       {bad_signature.data(), bad_signature.size(), 1, 1, 0, "unrecognized graphics.dat signature: 0x3412"},
@@ -126,12 +124,12 @@ TEST(GraphicsApi, Errors) {
       {damaged.bytes.data(), damaged.bytes.size(), 1, 4, 0,
        "graphics image decode failed: overlay dimensions (24, 24) don't match underlay (16, 16); overlays must "
        "composite over a same-size base"},
-      // Listed by the image list, but naming an item the archive lacks.
+      // Listed by the image list but naming an item the archive lacks, and
+      // not listed at all: one fixed text at this boundary.
       {damaged.bytes.data(), damaged.bytes.size(), 1, 5, 0,
-       "the image record (1, 5, 0) is damaged: it names item 999, which the archive does not have (it has " +
-           std::to_string(damaged_items) + " items)"},
+       "no image record for the requested (cls1, cls2, cls4) tuple"},
       {damaged.bytes.data(), damaged.bytes.size(), 200, 0, 0,
-       "no image record for (200, 0, 0): the archive lists no image of these class numbers"},
+       "no image record for the requested (cls1, cls2, cls4) tuple"},
   };
   for (const auto& c : cases) {
     ZarvBuffer b = zarv_graphics_decode_png(c.data, c.len, c.cls1, c.cls2, c.cls4);

@@ -22,7 +22,7 @@ TEST(PublicApi, SuccessHasDataAndNoError) {
   ZarvBuffer b = zarv_graphics_header_json(bytes, sizeof bytes);
   ASSERT_EQ(b.error, nullptr);
   ASSERT_NE(b.data, nullptr);
-  EXPECT_EQ(buffer_text(b), "{\n  \"format_version\": 5,\n  \"byte_order\": \"Little\",\n  \"entry_count\": 16\n}");
+  EXPECT_EQ(buffer_text(b), "{\n  \"format_version\": 5,\n  \"byte_order\": \"LE\",\n  \"entry_count\": 16\n}");
   zarv_buffer_free(b);
 }
 

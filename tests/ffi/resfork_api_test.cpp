@@ -89,12 +89,11 @@ TEST(ResforkApi, ExtractsByTypeCharactersAndId) {
   };
   EXPECT_EQ(extract(0x736E6420, 128), "\x01\x02\x03");
   EXPECT_EQ(extract(0x736E6420, -1), "");
-  // What the fork holds instead, its bytes shown as the resource list shows them.
-  EXPECT_EQ(extract(0x20646E73, 128), "error: no resource ' dns' 128; the fork holds types 'snd ', 'TE\\xffT'");
-  EXPECT_EQ(extract(0x736E6420, 129), "error: no resource 'snd ' 129; the fork's 'snd ' resources have ids 128, -1");
-  EXPECT_EQ(extract(0x534E4420, 128),
-            "error: no resource 'SND ' 128; the fork holds types 'snd ', 'TE\\xffT' (types are case-sensitive: 'snd ' "
-            "differs only in case)");
+  // Byte-reversed, an id the type lacks, and a type that differs only in
+  // case: one fixed text at this boundary (the command says more).
+  EXPECT_EQ(extract(0x20646E73, 128), "error: resource not found for the requested (type, id)");
+  EXPECT_EQ(extract(0x736E6420, 129), "error: resource not found for the requested (type, id)");
+  EXPECT_EQ(extract(0x534E4420, 128), "error: resource not found for the requested (type, id)");
   const ByteVec cut(adf.begin(), adf.end() - 1);
   EXPECT_EQ(
       outcome([&] { return zarv_resfork_extract(cut.data(), cut.size(), 0x736E6420, 128); }),

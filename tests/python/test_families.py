@@ -47,8 +47,8 @@ def png_size(png: bytes) -> tuple[int, int]:
 def test_graphics_image_is_the_same_in_both_byte_orders(version, key, samples) -> None:
     little = samples[f"graphics-{version}-le.dat"]
     big = samples[f"graphics-{version}-be.dat"]
-    assert json.loads(zarv.graphics_header_json(little))["byte_order"] == "Little"
-    assert json.loads(zarv.graphics_header_json(big))["byte_order"] == "Big"
+    assert json.loads(zarv.graphics_header_json(little))["byte_order"] == "LE"
+    assert json.loads(zarv.graphics_header_json(big))["byte_order"] == "BE"
     assert json.loads(zarv.graphics_list_json(little)) == json.loads(zarv.graphics_list_json(big))
     png = zarv.graphics_decode_png(little, *key)
     assert png == zarv.graphics_decode_png(big, *key)
@@ -238,8 +238,8 @@ def test_failure_raises_its_family_with_the_library_message(function, data, fami
     [
         ((1, 2, 0), "graphics image decode failed: FM-Towns C4towns unknown opcode 0xe"),
         ((1, 4, 0), "graphics image decode failed: overlay dimensions (24, 24) don't match underlay (16, 16)"),
-        ((1, 5, 0), "the image record (1, 5, 0) is damaged: it names item 999, which the archive does not have"),
-        ((9, 9, 9), "no image record for (9, 9, 9): the archive lists no image of these class numbers"),
+        ((1, 5, 0), "no image record for the requested (cls1, cls2, cls4) tuple"),
+        ((9, 9, 9), "no image record for the requested (cls1, cls2, cls4) tuple"),
     ],
 )
 def test_damaged_images_raise_graphics_errors(key, message, samples) -> None:
@@ -272,13 +272,13 @@ def test_a_sample_cut_short_raises_its_family(function, name, kept, family, mess
 @pytest.mark.parametrize(
     "type_code, id, message",
     [
-        ("snd", 999, "no resource 'snd ' 999; the fork's 'snd ' resources have ids 128, 129, 130"),
-        ("SND ", 128, "no resource 'SND ' 128; the fork holds types 'snd ', 'TEXT' (types are case-sensitive: "
-                      "'snd ' differs only in case)"),
-        ("PICT", 1, "no resource 'PICT' 1; the fork holds types 'snd ', 'TEXT'"),
+        # The fixed text of the C interface; the command names what the fork holds.
+        ("snd", 999, "resource not found for the requested (type, id)"),
+        ("SND ", 128, "resource not found for the requested (type, id)"),
+        ("PICT", 1, "resource not found for the requested (type, id)"),
     ],
 )  # fmt: skip
-def test_a_missing_resource_is_named_with_what_the_fork_holds(type_code, id, message, samples) -> None:
+def test_a_missing_resource_raises_a_resource_fork_error(type_code, id, message, samples) -> None:
     with pytest.raises(zarv.ResourceForkError) as caught:
         zarv.resfork_extract(samples["sounds.rsrc"], type_code, id)
     assert str(caught.value) == message

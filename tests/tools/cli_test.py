@@ -473,9 +473,11 @@ class Folders(CommandTest):
         _, text, _ = run("info", self.archive, self.samples / "dungeon-be.dat")
         self.assertIn(b"format 4, little-endian", text)
         self.assertIn(b"big-endian, 3 maps", text)
+        # The documents keep their fixed spellings: the header summary's short
+        # one, and the dungeon document's full one.
         _, header, _ = run("graphics", "header", self.archive)
         _, document, _ = run("dungeon", "to-json", self.samples / "dungeon-be.dat")
-        self.assertEqual(json.loads(header)["byte_order"], "Little")
+        self.assertEqual(json.loads(header)["byte_order"], "LE")
         self.assertEqual(json.loads(document)["byte_order"], "Big")
 
 

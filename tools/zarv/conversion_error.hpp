@@ -62,11 +62,21 @@ class ConversionError {
     { error.message() } -> std::convertible_to<std::string>;
   }
   ConversionError(const Error& error)  // NOLINT: errors convert implicitly
-      : message_(error.message()) {}
+      : message_(rendered(error)) {}
 
   const std::string& message() const { return message_; }
 
  private:
+  // The library's fuller text where it has one (detail()), else its message.
+  template <class Error>
+  static std::string rendered(const Error& error) {
+    if constexpr (requires { error.detail(); }) {
+      return error.detail();
+    } else {
+      return error.message();
+    }
+  }
+
   std::string message_;
 };
 

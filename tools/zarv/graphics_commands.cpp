@@ -43,7 +43,7 @@ int run_png(const PngArgs& args) {
   if (!png) {
     const bool listed_or_not = png.error().get_if<convert::ImageNotFound>() != nullptr ||
                                png.error().get_if<convert::ImageRecordDamaged>() != nullptr;
-    report_failure({args.input, bytes->span()}, "graphics", png.error().message(),
+    report_failure({args.input, bytes->span()}, "graphics", png.error().detail(),
                    listed_or_not ? "; 'zarv graphics list " + display_name(args.input) + "' shows every image record"
                                  : std::string());
     return kExitFailed;

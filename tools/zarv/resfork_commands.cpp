@@ -102,7 +102,7 @@ int run_fork_extract(const ForkExtractArgs& args) {
   if (!payload) {
     const bool not_found = payload.error().get_if<convert::ResourceNotFound>() != nullptr;
     report_failure(
-        {args.input, bytes->span()}, "resfork", payload.error().message(),
+        {args.input, bytes->span()}, "resfork", payload.error().detail(),
         not_found ? "; 'zarv resfork list " + display_name(args.input) + "' shows every resource" : std::string());
     return kExitFailed;
   }
