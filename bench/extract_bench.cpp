@@ -23,9 +23,17 @@ void ParseOnce(benchmark::State& state) {
   const auto& bytes = archive_of(static_cast<std::uint16_t>(state.range(0)));
   for (auto _ : state) {
     auto archive = zarv::graphics::Archive::parse(bytes);
-    if (!archive) state.SkipWithError("archive does not parse");
+    if (!archive) {
+      state.SkipWithError("archive does not parse");
+      return;
+    }
     for (const auto& [cls1, cls2, cls4] : zarv::convert::archive_image_keys(*archive)) {
       auto png = zarv::convert::archive_image_png(*archive, cls1, cls2, cls4);
+      // A failed image is no image extracted: the figure would be false.
+      if (!png) {
+        state.SkipWithError(("an image does not extract: " + png.error().detail()).c_str());
+        return;
+      }
       benchmark::DoNotOptimize(png);
     }
   }
@@ -40,8 +48,13 @@ void ParsePerImage(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [cls1, cls2, cls4] : keys) {
       ZarvBuffer png = zarv_graphics_decode_png(bytes.data(), bytes.size(), cls1, cls2, cls4);
+      const bool failed = png.error != nullptr;
       benchmark::DoNotOptimize(png.data);
       zarv_buffer_free(png);
+      if (failed) {
+        state.SkipWithError("an image does not extract");
+        return;
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

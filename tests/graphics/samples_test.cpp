@@ -36,6 +36,23 @@ TEST(SampleArchives, EveryImageDecodesToThePictureItEncodes) {
   }
 }
 
+// The extract benchmark's archive: images over several categories, each
+// of which must draw (a category without a palette would draw nothing).
+TEST(SampleArchives, EveryImageOfTheManyImagesArchiveDraws) {
+  for (const std::uint16_t count : {std::uint16_t{1}, std::uint16_t{256}, std::uint16_t{2100}}) {
+    const auto bytes = samples::many_images_archive(count);
+    auto archive = Archive::parse(bytes);
+    ASSERT_TRUE(archive) << archive.error().message();
+    std::size_t drawn = 0;
+    for (std::uint16_t k = 0; k < count; ++k) {
+      auto decoded =
+          archive->decode_image(static_cast<std::uint8_t>(1 + k / 256), static_cast<std::uint8_t>(k % 256), 0);
+      if (decoded && *decoded) ++drawn;
+    }
+    EXPECT_EQ(drawn, count);
+  }
+}
+
 TEST(SampleArchives, ReadAndWrittenUnchangedGiveTheSameBytes) {
   for (const auto& sample : samples::graphics_samples()) {
     auto editable = EditableArchive::read(sample.bytes);

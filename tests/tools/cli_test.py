@@ -968,6 +968,23 @@ def graphics_archive(keys):
 
 
 class ImageOutputs(CommandTest):
+    def test_many_failed_images_are_named_a_few_at_a_time(self):
+        # Twelve records naming items the archive lacks: one reason each, of
+        # which the first ten are shown and the rest counted.
+        archive = self.work / "graphics.dat"
+        good = graphics_archive([(1, 0, 0)])
+        ent1_end = 12 + int.from_bytes(good[4:8], "little")
+        entries = [(0, 0, 9, 0, 2), (1, 0, 1, 0, 1)] + [(2, k, 1, 0, 100 + k) for k in range(12)]
+        ent1 = b"\x80\x01" + len(entries).to_bytes(2, "big") + bytes(2) + b"".join(
+            bytes([c1, c2, c3, c4, 0, 0]) + item.to_bytes(2, "big") for c1, c2, c3, c4, item in entries)
+        archive.write_bytes(good[:4] + len(ent1).to_bytes(4, "little") + good[8:12] + ent1 + good[ent1_end:])
+        status, _, err = run("graphics", "extract", archive, "-d", self.work / "out")
+        lines = err.splitlines()
+        self.assertEqual((status, lines[0]), (1, f"zarv: {archive}: 12 of 13 images failed:"))
+        self.assertEqual(len(lines), 12)
+        self.assertIn("(2, 0, 0): the image record (2, 0, 0) is damaged: it names item 100", lines[1])
+        self.assertEqual(lines[-1], "zarv:   and 2 images more, for 2 other reasons")
+
     def test_one_image_under_many_keys_is_bounded_by_the_ratio(self):
         archive = self.work / "graphics.dat"
         archive.write_bytes(graphics_archive([(1, k // 256, k % 256) for k in range(300)]))

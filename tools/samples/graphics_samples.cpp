@@ -359,7 +359,14 @@ Picture large_picture(std::uint16_t width, std::uint16_t height, bool eight_bit)
 
 std::vector<std::uint8_t> many_images_archive(std::uint16_t count) {
   ArchiveWriter a(Order::Little, 4);
-  a.palette(1, 0, 0, palette16({10, 10, 30}, {250, 240, 200}));
+  // Categories 1 to 7 fall back to the palette at (1, 0); categories 8 and
+  // up to block 1 of the six-palette set at (8, 3). With both, every image
+  // draws.
+  const auto palette = palette16({10, 10, 30}, {250, 240, 200});
+  a.palette(1, 0, 0, palette);
+  std::vector<std::uint8_t> set;
+  for (int block = 0; block < 6; ++block) set.insert(set.end(), palette.begin(), palette.end());
+  a.palette(8, 3, 0, std::move(set));
   const Picture tile = checker(8, 8);
   for (std::uint16_t k = 0; k < count; ++k) {
     const auto item = a.add_item(encode_c4towns(tile, Order::Little));

@@ -171,14 +171,32 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
   if (sheet.failed.empty()) return true;
   report_error(sheet.name + ": " + std::to_string(sheet.failed.size()) + " of " + plural(total, "image", "images") +
                " failed:");
-  // One line per distinct reason, naming every image it stopped.
+  // One line per distinct reason naming the first few images it stopped,
+  // and only the first few reasons: a damaged archive of 16,000 images
+  // must not print a screenful per image.
+  constexpr std::size_t kNamed = 5;
+  constexpr std::size_t kReasons = 10;
   std::map<std::string, std::vector<ImageKey>> by_reason;
   for (const auto& failure : sheet.failed) by_reason[failure.reason].push_back(failure.key);
+  std::size_t shown = 0;
+  std::size_t unshown_images = 0;
   for (const auto& [reason, keys] : by_reason) {
+    if (shown++ == kReasons) {
+      unshown_images = sheet.failed.size();
+      for (const auto& [counted_reason, counted_keys] : by_reason) {
+        if (counted_reason == reason) break;
+        unshown_images -= counted_keys.size();
+      }
+      break;
+    }
     std::string list;
-    for (const auto& key : keys) list += (list.empty() ? "" : ", ") + key_caption(key);
+    for (std::size_t i = 0; i < keys.size() && i < kNamed; ++i) list += (i == 0 ? "" : ", ") + key_caption(keys[i]);
+    if (keys.size() > kNamed) list += " and " + std::to_string(keys.size() - kNamed) + " more";
     report_error("  " + list + ": " + reason);
   }
+  if (unshown_images > 0)
+    report_error("  and " + plural(unshown_images, "image", "images") + " more, for " +
+                 plural(by_reason.size() - kReasons, "other reason", "other reasons"));
   return false;
 }
 
