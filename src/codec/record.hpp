@@ -59,6 +59,40 @@ constexpr RecordInfo record_info() {
 template <class T>
 using record_members = boost::describe::describe_members<T, boost::describe::mod_public>;
 
+// Whether two records declare the same field names in the same order.
+template <Record A, Record B>
+constexpr bool same_field_names() {
+  using MembersA = record_members<A>;
+  using MembersB = record_members<B>;
+  constexpr std::size_t n = boost::mp11::mp_size<MembersA>::value;
+  if constexpr (n != boost::mp11::mp_size<MembersB>::value) {
+    return false;
+  } else {
+    bool same = true;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto i) {
+      same = same && std::string_view(boost::mp11::mp_at_c<MembersA, decltype(i)::value>::name) ==
+                         std::string_view(boost::mp11::mp_at_c<MembersB, decltype(i)::value>::name);
+    });
+    return same;
+  }
+}
+
+// One record under another name (a document's twin of a binary record,
+// named for its messages): every field copied to the field of the same
+// name, which the two declarations must list in the same order.
+template <Record To, Record From>
+To copy_fields(const From& from) {
+  static_assert(same_field_names<To, From>(), "the twin records must declare the same fields in the same order");
+  using MembersTo = record_members<To>;
+  using MembersFrom = record_members<From>;
+  To to{};
+  boost::mp11::mp_for_each<boost::mp11::mp_iota_c<boost::mp11::mp_size<MembersTo>::value>>([&](auto i) {
+    to.*boost::mp11::mp_at_c<MembersTo, decltype(i)::value>::pointer =
+        from.*boost::mp11::mp_at_c<MembersFrom, decltype(i)::value>::pointer;
+  });
+  return to;
+}
+
 template <class T>
 struct is_std_array : std::false_type {};
 template <class T, std::size_t N>
@@ -157,8 +191,7 @@ codec::Result<T, RecordError> read_record(ByteCursor& cursor, ByteOrder order) {
     cursor.skip_unchecked(size);
     return out;
   }
-  auto decoded = detail::decode_record_checked(cursor, out, order);
-  if (!decoded) return tl::unexpected(std::move(decoded.error()));
+  ZARV_TRY_VOID(detail::decode_record_checked(cursor, out, order));
   return out;  // unreachable in practice: a short input always fails a field
 }
 
@@ -175,9 +208,8 @@ codec::Result<std::vector<T>, RecordError> read_record_list(ByteCursor& cursor, 
   std::vector<T> records;
   records.reserve(std::min(count, cursor.remaining() / binary_size<T>()));
   for (std::size_t k = 0; k < count; ++k) {
-    auto record = read_record<T>(cursor, order);
-    if (!record) return tl::unexpected(std::move(record.error()));
-    records.push_back(*record);
+    ZARV_TRY(record, read_record<T>(cursor, order));
+    records.push_back(record);
   }
   return records;
 }
@@ -209,11 +241,6 @@ ByteBuffer to_bytes_with_endian(const T& record, ByteOrder order) {
   out.reserve(binary_size<T>());
   write_record(out, record, order);
   return out;
-}
-
-template <FixedOrderRecord T>
-ByteBuffer to_bytes(const T& record) {
-  return to_bytes_with_endian(record, zarv_record_byte_order(static_cast<const T*>(nullptr)));
 }
 
 }  // namespace zarv::codec

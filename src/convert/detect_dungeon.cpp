@@ -25,11 +25,9 @@ codec::Result<codec::ByteOrder, ConvertError> detect_dungeon(std::span<const std
 }
 
 codec::Result<dungeon::Dungeon, ConvertError> parse_dungeon(std::span<const std::uint8_t> bytes) {
-  auto order = detect_dungeon(bytes);
-  if (!order) return tl::unexpected(std::move(order.error()));
-  auto dungeon = dungeon::Dungeon::parse(bytes, *order);
-  if (!dungeon) return tl::unexpected(ConvertError(std::move(dungeon.error())));
-  return std::move(*dungeon);
+  ZARV_TRY(order, detect_dungeon(bytes));
+  ZARV_TRY(dungeon, dungeon::Dungeon::parse(bytes, order));
+  return std::move(dungeon);
 }
 
 }  // namespace zarv::convert

@@ -7,9 +7,8 @@ namespace zarv::convert {
 codec::Result<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes) {
   const auto identified = saves::identify_save(bytes);
   if (!identified) return tl::unexpected(ConvertError(UnrecognizedSave{}));
-  auto save = saves::SaveFile::parse(bytes, identified->order);
-  if (!save) return tl::unexpected(ConvertError(std::move(save.error())));
-  return DetectedSave{identified->order, identified->variant, std::move(*save)};
+  ZARV_TRY(save, saves::SaveFile::parse(bytes, identified->order));
+  return DetectedSave{identified->order, identified->variant, std::move(save)};
 }
 
 }  // namespace zarv::convert

@@ -74,10 +74,9 @@ std::optional<std::string> readback_problem(const dungeon::DungeonDump& document
   dungeon::DungeonDump found = dungeon::DungeonDump::from_dungeon(*reread);
   expected.tile_block_seed.clear();
   found.tile_block_seed.clear();
-  auto before = expected.to_pretty_json();
-  auto after = found.to_pretty_json();
-  if (!before || !after) return "the written file cannot be compared with the document";
-  return readback_difference(before->text(), after->text());
+  const codec::ByteBuffer before = expected.to_pretty_json();
+  const codec::ByteBuffer after = found.to_pretty_json();
+  return readback_difference(before.text(), after.text());
 }
 
 }  // namespace

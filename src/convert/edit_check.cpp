@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "codec/result.hpp"
 #include "json/record_json.hpp"
 #include "json/writer.hpp"
 
@@ -53,20 +54,17 @@ Output as_json(const Problems& problems) {
 template <typename Document>
 codec::Result<Problems, ConvertError> edit_problems(Bytes text, Bytes written,
                                                     Problems (*problems)(const Document&, Bytes)) {
-  auto document = json::from_json<Document>(text_of(text));
-  if (!document) return tl::unexpected(ConvertError(std::move(document.error())));
-  return problems(*document, written);
+  ZARV_TRY(document, json::from_json<Document>(text_of(text)));
+  return problems(document, written);
 }
 
 // The document read once, converted as the conversion back to a file does
 // it (with its failures), and checked against what it converted to.
 template <typename Document, auto Rebuild>
 Output json_problems(Bytes text, Problems (*problems)(const Document&, Bytes)) {
-  auto document = json::from_json<Document>(text_of(text));
-  if (!document) return tl::unexpected(ConvertError(std::move(document.error())));
-  auto written = ((*document).*Rebuild)();
-  if (!written) return tl::unexpected(ConvertError(std::move(written.error())));
-  return as_json(problems(*document, written->bytes()));
+  ZARV_TRY(document, json::from_json<Document>(text_of(text)));
+  ZARV_TRY(written, ((document).*Rebuild)());
+  return as_json(problems(document, written.bytes()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "codec/byte_order.hpp"
+#include "codec/result.hpp"
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
@@ -16,18 +17,17 @@
 namespace zarv::convert {
 
 Output graphics_header_json(Bytes bytes) {
-  auto signature = graphics::read_signature(bytes);
-  if (!signature) return tl::unexpected(ConvertError(std::move(signature.error())));
+  ZARV_TRY(signature, graphics::read_signature(bytes));
   codec::ByteBuffer out;
   json::Writer writer(out);
   writer.begin_object();
   writer.key("format_version");
-  writer.uint_value(signature->format_version());
+  writer.uint_value(signature.format_version());
   writer.key("byte_order");
   // The header summary's own short spelling, which hosts compare.
-  writer.string_value(signature->byte_order == codec::ByteOrder::Little ? "LE" : "BE");
+  writer.string_value(signature.byte_order == codec::ByteOrder::Little ? "LE" : "BE");
   writer.key("entry_count");
-  writer.uint_value(signature->entry_count);
+  writer.uint_value(signature.entry_count);
   writer.end_object();
   return out;
 }
@@ -49,23 +49,20 @@ std::vector<ImageRecordInfo> archive_image_records(const graphics::Archive& arch
     if (header) info.size = std::array<std::uint16_t, 2>{header->width(), header->height()};
     const auto form = graphics::classify_payload(payload, archive.byte_order(), archive.format_version(), eight_bit);
     info.payload = form ? graphics::payload_form_name(*form) : graphics::unclassified_payload_name(form.error());
-    if (underlay_table) info.underlay = graphics::underlay_of_in(*underlay_table, archive.byte_order(), entry->data);
-    // An image listed as its own underlay is drawn plain; any other overlay
-    // is a 4-bit body drawn over its underlay, whatever the archive format.
-    if (info.underlay == entry->data) info.underlay.reset();
-    if (info.underlay && header) info.payload = graphics::payload_form_name(graphics::PayloadForm::Body4);
+    if (underlay_table) info.underlay = graphics::drawn_over(*underlay_table, archive.byte_order(), entry->data);
+    // An overlay is stored in the overlay form whatever the archive format.
+    if (info.underlay && header) info.payload = graphics::payload_form_name(graphics::kOverlayForm);
     records.push_back(info);
   }
   return records;
 }
 
 Output graphics_list_json(Bytes bytes) {
-  auto archive = graphics::Archive::parse(bytes);
-  if (!archive) return tl::unexpected(ConvertError(std::move(archive.error())));
+  ZARV_TRY(archive, graphics::Archive::parse(bytes));
   codec::ByteBuffer out;
   json::Writer w(out);
   w.begin_array();
-  for (const ImageRecordInfo& r : archive_image_records(*archive)) {
+  for (const ImageRecordInfo& r : archive_image_records(archive)) {
     w.begin_object();
     w.key("cls1");
     w.uint_value(r.cls1);
@@ -90,9 +87,8 @@ Output graphics_list_json(Bytes bytes) {
 }
 
 Output graphics_decode_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4) {
-  auto archive = graphics::Archive::parse(bytes);
-  if (!archive) return tl::unexpected(ConvertError(std::move(archive.error())));
-  return archive_image_png(*archive, cls1, cls2, cls4);
+  ZARV_TRY(archive, graphics::Archive::parse(bytes));
+  return archive_image_png(archive, cls1, cls2, cls4);
 }
 
 namespace {
@@ -138,9 +134,8 @@ std::vector<std::array<std::uint8_t, 3>> archive_image_keys(const graphics::Arch
 }
 
 Output graphics_replace_png(Bytes bytes, std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4, Bytes png) {
-  auto outcome = graphics::replace_image_png(bytes, cls1, cls2, cls4, png);
-  if (!outcome) return tl::unexpected(ConvertError(std::move(outcome.error())));
-  return std::move(outcome->archive);
+  ZARV_TRY(outcome, graphics::replace_image_png(bytes, cls1, cls2, cls4, png));
+  return std::move(outcome.archive);
 }
 
 }  // namespace zarv::convert

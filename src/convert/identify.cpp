@@ -9,6 +9,7 @@
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
 #include "music/detect.hpp"
+#include "music/format.hpp"
 #include "music/mac_rsrc.hpp"
 #include "music/snd.hpp"
 #include "ovn/ovn.hpp"
@@ -127,13 +128,13 @@ std::string_view kind_name(FileKind kind) {
     case FileKind::GraphicsArchive:
       return "graphics archive";
     case FileKind::HmpSong:
-      return "HMP song";
+      return music::names_of(music::Format::Hmp).kind;
     case FileKind::StandardMidi:
-      return "Standard MIDI File";
+      return music::names_of(music::Format::Smf).kind;
     case FileKind::TrackerModule:
-      return "ProTracker module";
+      return music::names_of(music::Format::Mod).kind;
     case FileKind::PackedModule:
-      return "packed tracker module";
+      return music::names_of(music::Format::PackedMod).kind;
     case FileKind::ResourceFork:
       return "resource fork";
     case FileKind::HunkExecutable:

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "codec/result.hpp"
 #include "convert/operations.hpp"
 #include "convert/utf8_lossy.hpp"
 #include "json/writer.hpp"
@@ -40,17 +41,16 @@ std::size_t resource_list_limit(std::size_t input_size) {
 }
 
 Output resfork_list_json(Bytes bytes) {
-  auto fork = music::ResourceFork::open(bytes);
-  if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
+  ZARV_TRY(fork, music::ResourceFork::open(bytes));
   const std::size_t limit = resource_list_limit(bytes.size());
-  const std::size_t total = fork->resources.size();
+  const std::size_t total = fork.resources.size();
   codec::ByteBuffer out;
   out.reserve(std::min(limit, 2 + total * kListEntryEstimate));
   json::Writer writer(out);
   std::string scratch;
   writer.begin_array();
   for (std::size_t i = 0; i < total; ++i) {
-    write_resource_info(writer, fork->resources[i], scratch);
+    write_resource_info(writer, fork.resources[i], scratch);
     if (out.size() > limit)
       return tl::unexpected(ConvertError(ResourceListTooLarge{limit, bytes.size(), i + 1, total}));
   }
@@ -75,17 +75,15 @@ ResourceNotFound not_found(const music::ResourceFork& fork, const music::TypeCod
 }  // namespace
 
 Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id) {
-  auto fork = music::ResourceFork::open(bytes);
-  if (!fork) return tl::unexpected(ConvertError(std::move(fork.error())));
-  const music::Resource* resource = fork->find(type_code, id);
-  if (resource == nullptr) return tl::unexpected(ConvertError(not_found(*fork, type_code, id)));
+  ZARV_TRY(fork, music::ResourceFork::open(bytes));
+  const music::Resource* resource = fork.find(type_code, id);
+  if (resource == nullptr) return tl::unexpected(ConvertError(not_found(fork, type_code, id)));
   return codec::ByteBuffer(resource->data);
 }
 
 Output music_snd_to_wav(Bytes bytes) {
-  auto snd = music::Snd::parse(bytes);
-  if (!snd) return tl::unexpected(ConvertError(std::move(snd.error())));
-  return snd->to_wav();
+  ZARV_TRY(snd, music::Snd::parse(bytes));
+  return snd.to_wav();
 }
 
 }  // namespace zarv::convert

@@ -113,10 +113,9 @@ std::optional<std::string> readback_problem(const saves::SaveDump& document, Byt
       champion.raw = saves::Base64Block(built->record);
     }
   }
-  auto before = expected.to_pretty_json();
-  auto after = found->to_pretty_json();
-  if (!before || !after) return "the written file cannot be compared with the document";
-  return readback_difference(before->text(), after->text());
+  const codec::ByteBuffer before = expected.to_pretty_json();
+  const codec::ByteBuffer after = found->to_pretty_json();
+  return readback_difference(before.text(), after.text());
 }
 
 }  // namespace

@@ -12,13 +12,9 @@ namespace {
 using DumpBuilder = codec::Result<saves::SaveDump, saves::JsonError> (*)(const saves::SaveFile&, saves::SaveVariant);
 
 Output save_document(Bytes bytes, DumpBuilder build) {
-  auto detected = detect_save(bytes);
-  if (!detected) return tl::unexpected(std::move(detected.error()));
-  auto dump = build(detected->save, detected->variant);
-  if (!dump) return tl::unexpected(ConvertError(std::move(dump.error())));
-  auto text = dump->to_pretty_json();
-  if (!text) return tl::unexpected(ConvertError(std::move(text.error())));
-  return std::move(*text);
+  ZARV_TRY(detected, detect_save(bytes));
+  ZARV_TRY(dump, build(detected.save, detected.variant));
+  return dump.to_pretty_json();
 }
 
 }  // namespace
@@ -29,11 +25,9 @@ Output save_info_json(Bytes bytes) { return save_document(bytes, saves::SaveDump
 
 Output save_from_json(Bytes text) {
   const std::string_view json_text(reinterpret_cast<const char*>(text.data()), text.size());
-  auto dump = json::from_json<saves::SaveDump>(json_text);
-  if (!dump) return tl::unexpected(ConvertError(std::move(dump.error())));
-  auto bytes = dump->reconstruct_self_contained();
-  if (!bytes) return tl::unexpected(ConvertError(std::move(bytes.error())));
-  return std::move(*bytes);
+  ZARV_TRY(dump, json::from_json<saves::SaveDump>(json_text));
+  ZARV_TRY(bytes, dump.reconstruct_self_contained());
+  return std::move(bytes);
 }
 
 }  // namespace zarv::convert

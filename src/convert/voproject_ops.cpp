@@ -1,3 +1,4 @@
+#include "codec/result.hpp"
 #include "convert/detect_dungeon.hpp"
 #include "convert/operations.hpp"
 #include "dungeon/dungeon.hpp"
@@ -6,11 +7,9 @@
 namespace zarv::convert {
 
 Output dungeon_voproject_json(Bytes bytes) {
-  auto dungeon = parse_dungeon(bytes);
-  if (!dungeon) return tl::unexpected(std::move(dungeon.error()));
-  auto text = dungeon::dump_dungeon(*dungeon);
-  if (!text) return tl::unexpected(ConvertError(std::move(text.error())));
-  return std::move(*text);
+  ZARV_TRY(dungeon, parse_dungeon(bytes));
+  ZARV_TRY(text, dungeon::dump_dungeon(dungeon));
+  return std::move(text);
 }
 
 }  // namespace zarv::convert

@@ -52,10 +52,4 @@ void MapBody::write(std::uint8_t* out) const {
   put(out, door_decoration_graphics);
 }
 
-codec::ByteBuffer MapBody::to_bytes() const {
-  codec::ByteBuffer out(byte_size());
-  write(out.data());
-  return out;
-}
-
 }  // namespace zarv::dungeon

@@ -39,7 +39,6 @@ struct MapBody {
   // descriptor, so an edited body may write a different size.
   std::size_t byte_size() const;
   void write(std::uint8_t* out) const;
-  codec::ByteBuffer to_bytes() const;
 };
 ZARV_RECORD(MapBody, width, height, tiles, allowed_creature_types, wall_graphics, floor_graphics,
             door_decoration_graphics)

@@ -27,6 +27,43 @@ codec::Result<std::span<const std::uint8_t>, Error> next_section(codec::ByteCurs
   return *section;
 }
 
+// The map records the header counts, refused whole when the file cannot
+// hold them all.
+codec::Result<std::vector<Map>, Error> read_maps(codec::ByteCursor& cursor, std::size_t n, ByteOrder order) {
+  if (cursor.remaining() / Map::kSize < n) {
+    return tl::unexpected(
+        Error(MapsTruncated{n, FileHeader::kSize + Map::kSize * n, cursor.position() + cursor.remaining()}));
+  }
+  ZARV_TRY(maps, codec::read_record_list<Map>(cursor, n, order));
+  return std::move(maps);
+}
+
+// The column index, the object list and the text database: word sections
+// taken whole before they are read, a short one reported with the end it
+// would have.
+codec::Result<void, Error> read_word_sections(codec::ByteCursor& cursor, Dungeon& d) {
+  ZARV_TRY(columns, next_section<ColumnsTruncated>(cursor, 2 * total_width(d.maps)));
+  d.columns = codec::decode_u16_words(columns, d.byte_order);
+  ZARV_TRY(object_list, next_section<ObjectListTruncated>(cursor, 2 * std::size_t{d.header.obj_list_size}));
+  d.object_list = codec::decode_u16_words(object_list, d.byte_order);
+  ZARV_TRY(text, next_section<TextTruncated>(cursor, 2 * std::size_t{d.header.text_data_size}));
+  d.text_database = codec::decode_u16_words(text, d.byte_order);
+  return {};
+}
+
+// Each map's body, read at its offset into the tile data block.
+codec::Result<std::vector<MapBody>, Error> read_bodies(std::span<const std::uint8_t> block, std::span<const Map> maps) {
+  std::vector<MapBody> bodies;
+  bodies.reserve(maps.size());
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    const std::size_t offset = maps[i].map_offset;
+    auto slice = offset <= block.size() ? block.subspan(offset) : std::span<const std::uint8_t>{};
+    ZARV_TRY(body, MapBody::parse(slice, maps[i], i));
+    bodies.push_back(std::move(body));
+  }
+  return bodies;
+}
+
 }  // namespace
 
 std::size_t per_type_records_start(const FileHeader& header, std::span<const Map> maps) {
@@ -39,53 +76,19 @@ std::size_t tile_data_block_start(const FileHeader& header, std::span<const Map>
 }
 
 codec::Result<Dungeon, Error> Dungeon::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
-  const std::size_t length = bytes.size();
   Dungeon d;
   d.byte_order = order;
   codec::ByteCursor cursor(bytes);
-  auto header = codec::read_record<FileHeader>(cursor, order);
-  if (!header) return tl::unexpected(Error(std::move(header.error())));
-  d.header = *header;
-
-  const std::size_t n = d.header.n_maps;
-  if (cursor.remaining() / Map::kSize < n) {
-    return tl::unexpected(Error(codec::RecordError::custom(
-        fmt::format("Dungeon::parse: file too short for {} map records (need {} bytes, have {})", n,
-                    FileHeader::kSize + Map::kSize * n, length))));
-  }
-  auto maps = codec::read_record_list<Map>(cursor, n, order);
-  if (!maps) return tl::unexpected(Error(std::move(maps.error())));
-  d.maps = std::move(*maps);
-
-  // Each section is taken whole before it is read; a short one is reported
-  // with the end it would have.
-  auto columns = next_section<ColumnsTruncated>(cursor, 2 * total_width(d.maps));
-  if (!columns) return tl::unexpected(std::move(columns.error()));
-  d.columns = codec::decode_u16_words(*columns, order);
-
-  auto object_list = next_section<ObjectListTruncated>(cursor, 2 * std::size_t{d.header.obj_list_size});
-  if (!object_list) return tl::unexpected(std::move(object_list.error()));
-  d.object_list = codec::decode_u16_words(*object_list, order);
-
-  auto text = next_section<TextTruncated>(cursor, 2 * std::size_t{d.header.text_data_size});
-  if (!text) return tl::unexpected(std::move(text.error()));
-  d.text_database = codec::decode_u16_words(*text, order);
-
-  auto records = next_section<RecordsTruncated>(cursor, per_type_records_size(d.header));
-  if (!records) return tl::unexpected(std::move(records.error()));
-  auto objects = ObjectTables::parse(*records, d.header.n_records, order);
-  if (!objects) return tl::unexpected(Error(std::move(objects.error())));
-  d.objects = std::move(*objects);
-
-  const auto block = bytes.subspan(cursor.position());
-  d.map_bodies.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t offset = d.maps[i].map_offset;
-    auto slice = offset <= block.size() ? block.subspan(offset) : std::span<const std::uint8_t>{};
-    auto body = MapBody::parse(slice, d.maps[i], i);
-    if (!body) return tl::unexpected(std::move(body.error()));
-    d.map_bodies.push_back(std::move(*body));
-  }
+  ZARV_TRY(header, codec::read_record<FileHeader>(cursor, order));
+  d.header = header;
+  ZARV_TRY(maps, read_maps(cursor, d.header.n_maps, order));
+  d.maps = std::move(maps);
+  ZARV_TRY_VOID(read_word_sections(cursor, d));
+  ZARV_TRY(records, next_section<RecordsTruncated>(cursor, per_type_records_size(d.header)));
+  ZARV_TRY(objects, ObjectTables::parse(records, d.header.n_records, order));
+  d.objects = std::move(objects);
+  ZARV_TRY(bodies, read_bodies(bytes.subspan(cursor.position()), d.maps));
+  d.map_bodies = std::move(bodies);
   d.raw = bytes;
   return d;
 }

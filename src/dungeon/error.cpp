@@ -11,6 +11,10 @@ std::string truncated(std::string_view section, std::size_t end, std::size_t len
 
 struct DungeonErrorText {
   std::string operator()(const codec::RecordError& e) const { return e.message(); }
+  std::string operator()(const MapsTruncated& e) const {
+    return fmt::format("Dungeon::parse: file too short for {} map records (need {} bytes, have {})", e.count, e.needed,
+                       e.length);
+  }
   std::string operator()(const ColumnsTruncated& e) const { return truncated("columns array", e.end, e.length); }
   std::string operator()(const ObjectListTruncated& e) const { return truncated("object list", e.end, e.length); }
   std::string operator()(const TextTruncated& e) const { return truncated("text data section", e.end, e.length); }

@@ -9,6 +9,12 @@
 
 namespace zarv::dungeon {
 
+// The file ends before the map records the header counts.
+struct MapsTruncated {
+  std::size_t count = 0;
+  std::size_t needed = 0;
+  std::size_t length = 0;
+};
 // A section of the file ends past the end of the input.
 struct ColumnsTruncated {
   std::size_t end = 0;
@@ -35,8 +41,8 @@ struct BodyTooShort {
 };
 
 // A failed dungeon parse; message() is the exact one-line text.
-class Error : public codec::VariantError<codec::RecordError, ColumnsTruncated, ObjectListTruncated, TextTruncated,
-                                         RecordsTruncated, BodyTooShort> {
+class Error : public codec::VariantError<codec::RecordError, MapsTruncated, ColumnsTruncated, ObjectListTruncated,
+                                         TextTruncated, RecordsTruncated, BodyTooShort> {
  public:
   using VariantError::VariantError;
   std::string message() const;

@@ -13,6 +13,21 @@ namespace zarv::dungeon {
 
 using codec::ByteOrder;
 
+// Bits first..last (inclusive, counted from the least significant) of a
+// packed word.
+struct WordBits {
+  unsigned first = 0;
+  unsigned last = 0;
+  constexpr unsigned of(unsigned word) const { return (word >> first) & ((1u << (last - first + 1)) - 1); }
+};
+
+// Where the party starts, packed into FileHeader::start_party_pos: its
+// column, its row and the way it faces. It always starts on the first map.
+inline constexpr WordBits kStartColumn{0, 4};
+inline constexpr WordBits kStartRow{5, 9};
+inline constexpr WordBits kStartFacing{10, 11};
+inline constexpr unsigned kStartMap = 0;
+
 struct FileHeader {
   std::uint16_t random_seed = 0;
   std::uint16_t map_data_size = 0;  // consulted only by byte-order detection

@@ -33,12 +33,6 @@ void ObjectTables::write(codec::ByteBuffer& out, ByteOrder order) const {
   });
 }
 
-codec::ByteBuffer ObjectTables::to_bytes(ByteOrder order) const {
-  codec::ByteBuffer out;
-  write(out, order);
-  return out;
-}
-
 std::size_t per_type_records_size(const FileHeader& header) {
   std::size_t total = 0;
   for (unsigned type = 0; type < kObjectTypes; ++type)

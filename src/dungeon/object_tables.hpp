@@ -48,7 +48,6 @@ struct ObjectTables {
 
   // Appends every record of every list (not the header's counts) in type order.
   void write(codec::ByteBuffer& out, ByteOrder order) const;
-  codec::ByteBuffer to_bytes(ByteOrder order) const;
 };
 ZARV_RECORD(ObjectTables, doors, teleporters, texts, actuators, creatures, weapons, clothes, scrolls, potions, chests,
             misc, missiles, clouds)

@@ -41,14 +41,13 @@ codec::Result<std::vector<std::size_t>, Error> item_offsets(std::span<const std:
 
 codec::Result<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes) {
   const std::size_t length = bytes.size();
-  auto signature = read_signature(bytes);
-  if (!signature) return tl::unexpected(std::move(signature.error()));
-  const std::uint16_t version = signature->format_version();
+  ZARV_TRY(signature, read_signature(bytes));
+  const std::uint16_t version = signature.format_version();
   if (version != 4 && version != 5) return tl::unexpected(Error(UnsupportedVersion{version}));
-  const std::size_t n = signature->entry_count;
+  const std::size_t n = signature.entry_count;
   if (n == 0) return tl::unexpected(Error(SizeMismatch{8, length}));
   const codec::ByteCursor input(bytes);
-  auto item0_size = input.read_at<std::uint32_t>(4, signature->byte_order);
+  auto item0_size = input.read_at<std::uint32_t>(4, signature.byte_order);
   if (!item0_size) return tl::unexpected(Error(Truncated{kSizeTableStart, length}));
   // Item 0's size is the one 32-bit entry; items 1 to n - 1 have 16 bits.
   auto sizes = input.table_at<2>(kSizeTableStart, n - 1);
@@ -56,19 +55,17 @@ codec::Result<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes
   if (length - header_size(n) < *item0_size) {
     return tl::unexpected(Error(Ent1Truncated{*item0_size, length - header_size(n)}));
   }
-  auto offsets = item_offsets(bytes, *sizes, *item0_size, signature->byte_order);
-  if (!offsets) return tl::unexpected(std::move(offsets.error()));
+  ZARV_TRY(offsets, item_offsets(bytes, *sizes, *item0_size, signature.byte_order));
 
-  auto ent1 = Ent1::parse(bytes.subspan((*offsets)[0], *item0_size));
-  if (!ent1) return tl::unexpected(std::move(ent1.error()));
+  ZARV_TRY(ent1, Ent1::parse(bytes.subspan((offsets)[0], *item0_size)));
 
   Archive archive;
-  archive.byte_order_ = signature->byte_order;
-  archive.signature_ = signature->word;
-  archive.entry_count_ = signature->entry_count;
-  archive.offsets_ = std::move(*offsets);
+  archive.byte_order_ = signature.byte_order;
+  archive.signature_ = signature.word;
+  archive.entry_count_ = signature.entry_count;
+  archive.offsets_ = std::move(offsets);
   archive.data_ = bytes;
-  archive.ent1_ = std::move(*ent1);
+  archive.ent1_ = std::move(ent1);
   return archive;
 }
 

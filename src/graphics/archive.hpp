@@ -119,4 +119,9 @@ class Archive {
 std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table, codec::ByteOrder order,
                                             std::uint16_t item);
 
+// The item an image is drawn over: its underlay, unless the table lists the
+// image as its own underlay, which means a plain image.
+std::optional<std::uint16_t> drawn_over(std::span<const std::uint8_t> table, codec::ByteOrder order,
+                                        std::uint16_t item);
+
 }  // namespace zarv::graphics

@@ -4,6 +4,7 @@
 #include "graphics/archive.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/header.hpp"
+#include "graphics/image/payload_form.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -37,6 +38,12 @@ std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table,
   return std::nullopt;
 }
 
+std::optional<std::uint16_t> drawn_over(std::span<const std::uint8_t> table, ByteOrder order, std::uint16_t item) {
+  auto underlay = underlay_of_in(table, order, item);
+  if (underlay == item) return std::nullopt;
+  return underlay;
+}
+
 codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_inner(
     std::size_t item, int depth, ByteOrder order, bool trailing_palette,
     std::optional<std::span<const std::uint8_t>> underlay_table) const {
@@ -45,17 +52,15 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
   std::optional<std::uint16_t> underlay;
   if (underlay_table) {
     // Item numbers are below the 16-bit entry count, so the narrowing is exact.
-    underlay = underlay_of_in(*underlay_table, order, static_cast<std::uint16_t>(item));
-    if (underlay == item) underlay.reset();  // a self-reference means a plain image
+    underlay = drawn_over(*underlay_table, order, static_cast<std::uint16_t>(item));
   }
 
   if (!underlay) {
     const std::uint8_t flags = format_flags();
-    auto image = format_version() == 4
-                     ? parse_format4(payload, order)
-                     : parse_format5(payload, order, (flags & kFlagEightBit) != 0, (flags & kFlagTrailingPalette) != 0);
-    if (!image) return tl::unexpected(std::move(image.error()));
-    return std::optional<Image>(std::move(*image));
+    ZARV_TRY(image, format_version() == 4 ? parse_format4(payload, order)
+                                          : parse_format5(payload, order, (flags & kFlagEightBit) != 0,
+                                                          (flags & kFlagTrailingPalette) != 0));
+    return std::optional<Image>(std::move(image));
   }
 
   auto base = compose_image_at_dbidx_inner(*underlay, depth - 1, order, trailing_palette, underlay_table);
@@ -67,9 +72,9 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
     return tl::unexpected(ImageError(
         image_error::OverlayMismatch{header->width(), header->height(), base_image.width, base_image.height}));
   }
-  auto overlay = decode_4bit_body(payload, header->width(), header->height(), trailing_palette, &base_image);
-  if (!overlay) return tl::unexpected(std::move(overlay.error()));
-  return std::optional<Image>(std::move(*overlay));
+  static_assert(kOverlayForm == PayloadForm::Body4, "overlays decode as 4-bit bodies");
+  ZARV_TRY(overlay, decode_4bit_body(payload, header->width(), header->height(), trailing_palette, &base_image));
+  return std::optional<Image>(std::move(overlay));
 }
 
 std::optional<std::span<const std::uint8_t>> Archive::image_palette(std::uint8_t cls1, std::uint8_t cls2,
@@ -85,13 +90,12 @@ codec::Result<std::optional<DecodedImage>, ImageError> Archive::decode_image(std
   if (entry == nullptr) return std::nullopt;
   const auto underlay_table = find_bytes(0, 0, kKindUnderlayTable, 0);
   const std::uint8_t flags = format_flags();
-  auto image = compose_image_at_dbidx_inner(entry->data, kCompositionDepth, byte_order_,
-                                            (flags & kFlagTrailingPalette) != 0, underlay_table);
-  if (!image) return tl::unexpected(std::move(image.error()));
-  if (!*image) return std::nullopt;
+  ZARV_TRY(image, compose_image_at_dbidx_inner(entry->data, kCompositionDepth, byte_order_,
+                                               (flags & kFlagTrailingPalette) != 0, underlay_table));
+  if (!image) return std::nullopt;
   const auto palette = image_palette(cls1, cls2, cls4);
   if (!palette) return std::nullopt;
-  return std::optional<DecodedImage>(DecodedImage{std::move(**image), *palette});
+  return std::optional<DecodedImage>(DecodedImage{std::move(*image), *palette});
 }
 
 }  // namespace zarv::graphics

@@ -4,6 +4,7 @@
 
 #include "codec/byte_cursor.hpp"
 #include "codec/narrow.hpp"
+#include "codec/result.hpp"
 #include "graphics/archive.hpp"
 
 namespace zarv::graphics {
@@ -17,13 +18,12 @@ constexpr std::size_t size_limit(std::size_t item) {
 }  // namespace
 
 codec::Result<EditableArchive, Error> EditableArchive::read(std::span<const std::uint8_t> bytes) {
-  auto archive = Archive::parse(bytes);
-  if (!archive) return tl::unexpected(std::move(archive.error()));
+  ZARV_TRY(archive, Archive::parse(bytes));
   EditableArchive out;
-  out.byte_order_ = archive->byte_order();
-  out.signature_ = archive->signature();
-  out.items_.reserve(archive->entry_count());
-  for (std::size_t k = 0; k < archive->entry_count(); ++k) out.items_.emplace_back(archive->item(k));
+  out.byte_order_ = archive.byte_order();
+  out.signature_ = archive.signature();
+  out.items_.reserve(archive.entry_count());
+  for (std::size_t k = 0; k < archive.entry_count(); ++k) out.items_.emplace_back(archive.item(k));
   return out;
 }
 

@@ -62,18 +62,12 @@ codec::Result<Ent1, Error> Ent1::parse(std::span<const std::uint8_t> bytes) {
     return tl::unexpected(Error(RecordError::bad_magic(0, std::to_string(*magic))));
   }
   Ent1 ent1;
-  auto n_raw_entries = read_count(cursor, "n_raw_entries");
-  if (!n_raw_entries) return tl::unexpected(Error(std::move(n_raw_entries.error())));
-  auto n_type_headers = read_count(cursor, "n_type_headers");
-  if (!n_type_headers) return tl::unexpected(Error(std::move(n_type_headers.error())));
-  ent1.n_raw_entries = *n_raw_entries;
-  ent1.n_type_headers = *n_type_headers;
-  if (auto headers = read_records(cursor, ent1.n_type_headers, ent1.type_headers, "type_headers"); !headers) {
-    return tl::unexpected(Error(std::move(headers.error())));
-  }
-  if (auto entries = read_records(cursor, ent1.n_raw_entries, ent1.entries, "entries"); !entries) {
-    return tl::unexpected(Error(std::move(entries.error())));
-  }
+  ZARV_TRY(n_raw_entries, read_count(cursor, "n_raw_entries"));
+  ZARV_TRY(n_type_headers, read_count(cursor, "n_type_headers"));
+  ent1.n_raw_entries = n_raw_entries;
+  ent1.n_type_headers = n_type_headers;
+  ZARV_TRY_VOID(read_records(cursor, ent1.n_type_headers, ent1.type_headers, "type_headers"));
+  ZARV_TRY_VOID(read_records(cursor, ent1.n_raw_entries, ent1.entries, "entries"));
   if (!is_expected_layout(ent1.type_headers)) {
     Ent1Layout layout;
     layout.layout.reserve(ent1.type_headers.size());

@@ -40,15 +40,14 @@ codec::Result<Slot, ReplaceError> find_slot(const Archive& archive, std::uint8_t
   slot.current = std::move(**decoded);
   const std::uint8_t flags = archive.format_flags();
   const auto table = archive.find_bytes(0, 0, kKindUnderlayTable, 0);
-  if (table) slot.underlay_item = underlay_of_in(*table, archive.byte_order(), slot.item);
-  if (slot.underlay_item == slot.item) slot.underlay_item.reset();
+  if (table) slot.underlay_item = drawn_over(*table, archive.byte_order(), slot.item);
   if (slot.underlay_item) {
     // decode_image has composed this chain already, so it is there.
     auto base = archive.compose_image_at_dbidx_inner(*slot.underlay_item, kCompositionDepth - 1, archive.byte_order(),
                                                      (flags & kFlagTrailingPalette) != 0, table);
     if (!base || !*base) throw InternalFault("the underlay of a composed image does not compose");
     slot.underlay = std::move(**base);
-    slot.form = PayloadForm::Body4;  // every overlay is a 4-bit body
+    slot.form = kOverlayForm;
     return slot;
   }
   auto form = classify_payload(archive.item(slot.item), archive.byte_order(), archive.format_version(),

@@ -204,7 +204,7 @@ codec::Result<codec::ByteBuffer, Base64Error> decode(std::string_view text, Isa 
     p += 3;
   }
   out.commit(static_cast<std::size_t>(p - start));
-  if (auto last = decode_last_group(s, n, body, out); !last) return tl::unexpected(last.error());
+  ZARV_TRY_VOID(decode_last_group(s, n, body, out));
   return out;
 }
 

@@ -261,7 +261,8 @@ bool read_value(Reader& r, T& out) {
   } else if constexpr (std::same_as<T, std::string>) {
     return r.read_string(out);
   } else if constexpr (std::same_as<T, codec::ByteOrder>) {
-    static constexpr std::array<std::string_view, 2> names{"Little", "Big"};
+    static constexpr std::array<std::string_view, 2> names{codec::byte_order_name(codec::ByteOrder::Little),
+                                                           codec::byte_order_name(codec::ByteOrder::Big)};
     std::size_t index = 0;
     if (!r.read_variant(names, index)) return false;
     out = index == 0 ? codec::ByteOrder::Little : codec::ByteOrder::Big;

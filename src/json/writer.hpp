@@ -59,10 +59,6 @@ class Writer {
   void uint_array(std::span<const T> values) {
     integer_array(values);
   }
-  template <std::signed_integral T>
-  void int_array(std::span<const T> values) {
-    integer_array(values);
-  }
 
   // Nesting depth of the container being written (0 at top level).
   std::size_t depth() const { return stack_.size(); }

@@ -153,18 +153,16 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
     auto references = fork.table_at<kReferenceSize>(type.references_at, type.count);
     if (!references) return tl::unexpected(out_of_range("reference_list_entries", references.error()));
     for (const auto reference : *references) {
-      auto resource = read_reference(layout, reference, type.code);
-      if (!resource) return tl::unexpected(std::move(resource.error()));
-      result.resources.push_back(*resource);
+      ZARV_TRY(resource, read_reference(layout, reference, type.code));
+      result.resources.push_back(resource);
     }
   }
   return result;
 }
 
 codec::Result<ResourceFork, Error> ResourceFork::open(std::span<const std::uint8_t> input) {
-  auto unwrapped = unwrap_resource_fork_tagged(input);
-  if (!unwrapped) return tl::unexpected(std::move(unwrapped.error()));
-  return parse(unwrapped->fork);
+  ZARV_TRY(unwrapped, unwrap_resource_fork_tagged(input));
+  return parse(unwrapped.fork);
 }
 
 std::optional<SharedRanges> ResourceFork::shared_payloads() const {

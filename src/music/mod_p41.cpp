@@ -51,24 +51,18 @@ codec::Result<T, Error> be_at(Bytes bytes, std::size_t offset) {
 // header cut short fails at its first missing field.
 codec::Result<p41::Sample, Error> read_sample_header(Bytes bytes, std::size_t at) {
   p41::Sample s;
-  auto start = be_at<std::uint32_t>(bytes, at);
-  if (!start) return tl::unexpected(std::move(start.error()));
-  auto length = be_at<std::uint16_t>(bytes, at + 4);
-  if (!length) return tl::unexpected(std::move(length.error()));
-  auto loop_start = be_at<std::uint32_t>(bytes, at + 6);
-  if (!loop_start) return tl::unexpected(std::move(loop_start.error()));
-  auto loop_length = be_at<std::uint16_t>(bytes, at + 10);
-  if (!loop_length) return tl::unexpected(std::move(loop_length.error()));
-  auto volume = be_at<std::uint8_t>(bytes, at + 13);
-  if (!volume) return tl::unexpected(std::move(volume.error()));
-  auto finetune = be_at<std::int16_t>(bytes, at + 14);
-  if (!finetune) return tl::unexpected(std::move(finetune.error()));
-  s.start = *start;
-  s.length = *length;
-  s.loop_start = *loop_start;
-  s.loop_length = *loop_length;
-  s.volume = *volume;
-  s.finetune = *finetune;
+  ZARV_TRY(start, be_at<std::uint32_t>(bytes, at));
+  ZARV_TRY(length, be_at<std::uint16_t>(bytes, at + 4));
+  ZARV_TRY(loop_start, be_at<std::uint32_t>(bytes, at + 6));
+  ZARV_TRY(loop_length, be_at<std::uint16_t>(bytes, at + 10));
+  ZARV_TRY(volume, be_at<std::uint8_t>(bytes, at + 13));
+  ZARV_TRY(finetune, be_at<std::int16_t>(bytes, at + 14));
+  s.start = start;
+  s.length = length;
+  s.loop_start = loop_start;
+  s.loop_length = loop_length;
+  s.volume = volume;
+  s.finetune = finetune;
   return s;
 }
 
@@ -163,10 +157,8 @@ codec::Result<std::vector<Pattern>, Error> unpack_patterns(std::span<const std::
   for (std::size_t p = 0; p < positions; ++p) {
     Pattern pattern{};
     for (std::size_t c = 0; c < kChannels; ++c) {
-      auto offset = be_at<std::uint16_t>(bytes, track_table + kTrackTableEntrySize * p + 2 * c);
-      if (!offset) return tl::unexpected(std::move(offset.error()));
-      if (auto unpacked = unpack_channel(bytes, track_data, track_data + *offset, pattern, c); !unpacked)
-        return tl::unexpected(std::move(unpacked.error()));
+      ZARV_TRY(offset, be_at<std::uint16_t>(bytes, track_table + kTrackTableEntrySize * p + 2 * c));
+      ZARV_TRY_VOID(unpack_channel(bytes, track_data, track_data + offset, pattern, c));
     }
     patterns.push_back(pattern);
   }
@@ -190,23 +182,20 @@ std::vector<std::span<const std::uint8_t>> extract_samples(std::span<const Sampl
 codec::Result<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) {
   if (!codec::ByteCursor(bytes).matches_at(0, kMagic)) return tl::unexpected(Error(UnrecognizedFormat{}));
 
-  auto positions = be_at<std::uint8_t>(bytes, kPositionsOffset);
-  if (!positions) return tl::unexpected(std::move(positions.error()));
-  if (*positions > p41::kMaxPositions)
+  ZARV_TRY(positions, be_at<std::uint8_t>(bytes, kPositionsOffset));
+  if (positions > p41::kMaxPositions)
     return tl::unexpected(Error(
-        P41Invalid{fmt::format("pattern-list length {} exceeds the format limit {}", *positions, p41::kMaxPositions)}));
-  auto sample_count = be_at<std::uint8_t>(bytes, kSampleCountOffset);
-  if (!sample_count) return tl::unexpected(std::move(sample_count.error()));
-  if (*sample_count > p41::kMaxSamples)
+        P41Invalid{fmt::format("pattern-list length {} exceeds the format limit {}", positions, p41::kMaxPositions)}));
+  ZARV_TRY(sample_count, be_at<std::uint8_t>(bytes, kSampleCountOffset));
+  if (sample_count > p41::kMaxSamples)
     return tl::unexpected(Error(
-        P41Invalid{fmt::format("sample count {} exceeds the ProTracker limit {}", *sample_count, p41::kMaxSamples)}));
+        P41Invalid{fmt::format("sample count {} exceeds the ProTracker limit {}", sample_count, p41::kMaxSamples)}));
 
   std::size_t sections[3];
   const std::size_t section_fields[3] = {kTrackDataOffset, kTrackTableOffset, kSampleDataOffset};
   for (int i = 0; i < 3; ++i) {
-    auto offset = p41::u32_at(bytes, section_fields[i]);
-    if (!offset) return tl::unexpected(std::move(offset.error()));
-    sections[i] = std::size_t{*offset} + kSectionBase;
+    ZARV_TRY(offset, p41::u32_at(bytes, section_fields[i]));
+    sections[i] = std::size_t{offset} + kSectionBase;
   }
   constexpr std::string_view kSectionNames[3] = {"P41A track-data offset", "P41A track-table offset",
                                                  "P41A sample-data offset"};
@@ -216,19 +205,16 @@ codec::Result<ModP41, Error> ModP41::parse(std::span<const std::uint8_t> bytes) 
   const auto [track_data, track_table, sample_section] = sections;
 
   ModP41 module;
-  module.song_length = *positions;
-  module.samples.reserve(*sample_count);
-  for (std::size_t k = 0; k < *sample_count; ++k) {
-    auto sample = read_sample_header(bytes, kSampleHeadersOffset + p41::kSampleHeaderSize * k);
-    if (!sample) return tl::unexpected(std::move(sample.error()));
-    if (auto checked = check_sample_addresses(*sample, k, bytes.size() - sample_section); !checked)
-      return tl::unexpected(std::move(checked.error()));
-    module.samples.push_back(*sample);
+  module.song_length = positions;
+  module.samples.reserve(sample_count);
+  for (std::size_t k = 0; k < sample_count; ++k) {
+    ZARV_TRY(sample, read_sample_header(bytes, kSampleHeadersOffset + p41::kSampleHeaderSize * k));
+    ZARV_TRY_VOID(check_sample_addresses(sample, k, bytes.size() - sample_section));
+    module.samples.push_back(sample);
   }
 
-  auto patterns = p41::unpack_patterns(bytes, module.song_length, track_data, track_table);
-  if (!patterns) return tl::unexpected(std::move(patterns.error()));
-  module.patterns = std::move(*patterns);
+  ZARV_TRY(patterns, p41::unpack_patterns(bytes, module.song_length, track_data, track_table));
+  module.patterns = std::move(patterns);
   module.sample_data = p41::extract_samples(module.samples, bytes, sample_section);
   return module;
 }

@@ -25,16 +25,14 @@ struct ProTrackerForm {
 };
 
 codec::Result<ProTrackerForm, Error> protracker_form(std::span<const std::uint8_t> bytes) {
-  auto format = detect(bytes);
-  if (!format) return tl::unexpected(std::move(format.error()));
-  switch (*format) {
+  ZARV_TRY(format, detect(bytes));
+  switch (format) {
     case Format::Hmp:
     case Format::Smf:
-      return tl::unexpected(Error(UnexpectedFormat{*format}));
+      return tl::unexpected(Error(UnexpectedFormat{format}));
     case Format::PackedMod: {
-      auto packed = ModP41::parse(bytes);
-      if (!packed) return tl::unexpected(std::move(packed.error()));
-      ProTrackerForm form{packed->to_protracker(), {}};
+      ZARV_TRY(packed, ModP41::parse(bytes));
+      ProTrackerForm form{packed.to_protracker(), {}};
       form.bytes = form.converted->bytes();
       return form;
     }
@@ -159,22 +157,20 @@ class WavSink final : public FrameSink {
 }  // namespace
 
 codec::Result<codec::ByteBuffer, Error> to_protracker_bytes(std::span<const std::uint8_t> bytes) {
-  auto form = protracker_form(bytes);
-  if (!form) return tl::unexpected(std::move(form.error()));
-  if (form->converted) return std::move(*form->converted);
-  return codec::ByteBuffer(form->bytes);
+  ZARV_TRY(form, protracker_form(bytes));
+  if (form.converted) return std::move(*form.converted);
+  return codec::ByteBuffer(form.bytes);
 }
 
 codec::Result<RenderReport, Error> render_module(std::span<const std::uint8_t> bytes, std::uint32_t loops,
                                                  std::uint32_t sample_rate, const RenderOptions& options,
                                                  FrameSink& sink, const RenderProgress& progress) {
-  if (auto checked = check_options(options, sample_rate); !checked) return tl::unexpected(std::move(checked.error()));
-  auto form = protracker_form(bytes);
-  if (!form) return tl::unexpected(std::move(form.error()));
-  auto player = mod_audio::Player::open(form->bytes, loops);
+  ZARV_TRY_VOID(check_options(options, sample_rate));
+  ZARV_TRY(form, protracker_form(bytes));
+  auto player = mod_audio::Player::open(form.bytes, loops);
   if (!player) return tl::unexpected(Error(Render{std::move(player.error())}));
   // The player keeps its own copy of the module; a converted one can go.
-  form->converted.reset();
+  form.converted.reset();
   if (options.gain_db != 0) player->set_gain(static_cast<std::int32_t>(std::lround(options.gain_db * 100)));
   return play_into(*player, loops, sample_rate, frame_limit(options, sample_rate), sink, progress);
 }
@@ -183,16 +179,14 @@ codec::Result<RenderedWav, Error> render_mod_wav(std::span<const std::uint8_t> b
                                                  std::uint32_t sample_rate, const RenderOptions& options,
                                                  const RenderProgress& progress) {
   WavSink sink(sample_rate);
-  auto report = render_module(bytes, loops, sample_rate, options, sink, progress);
-  if (!report) return tl::unexpected(std::move(report.error()));
-  return RenderedWav{std::move(sink).finish(), *report};
+  ZARV_TRY(report, render_module(bytes, loops, sample_rate, options, sink, progress));
+  return RenderedWav{std::move(sink).finish(), report};
 }
 
 codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
                                                        std::uint32_t sample_rate, const RenderProgress& progress) {
-  auto rendered = render_mod_wav(bytes, loops, sample_rate, RenderOptions{}, progress);
-  if (!rendered) return tl::unexpected(std::move(rendered.error()));
-  return std::move(rendered->wav);
+  ZARV_TRY(rendered, render_mod_wav(bytes, loops, sample_rate, RenderOptions{}, progress));
+  return std::move(rendered.wav);
 }
 
 }  // namespace zarv::music

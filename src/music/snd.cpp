@@ -44,13 +44,12 @@ codec::Result<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
   auto commands = input.table_at<kCommandSize>(kSndHeaderSize, command_count);
   if (!commands) return tl::unexpected(out_of_range("command_block", commands.error()));
 
-  auto header_at = sound_header_offset(*commands);
-  if (!header_at) return tl::unexpected(std::move(header_at.error()));
-  auto header = input.fixed_at<kSoundHeaderSize>(*header_at);
+  ZARV_TRY(header_at, sound_header_offset(*commands));
+  auto header = input.fixed_at<kSoundHeaderSize>(header_at);
   if (!header) return tl::unexpected(out_of_range("sound_header", header.error()));
   const std::uint8_t encoding = header->byte<20>();
   if (encoding != kStandardHeader) return tl::unexpected(Error(SndEncoding{encoding}));
-  auto samples = input.range(*header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig));
+  auto samples = input.range(header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig));
   if (!samples) return tl::unexpected(out_of_range("sample_data", samples.error()));
   return Snd{*samples, rate_from_fixed(header->load<std::uint32_t, 8>(kBig))};
 }

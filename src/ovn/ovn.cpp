@@ -22,16 +22,14 @@ void append_record(codec::ByteBuffer& out, const T& record) {
 codec::Result<Ovn, Error> Ovn::parse(std::span<const std::uint8_t> bytes) {
   if (!starts_with_magic(bytes)) return tl::unexpected(Error(BadMagic{}));
   codec::ByteCursor cursor(bytes, kMagic.size());
-  auto header = codec::read_record<CommonHeader>(cursor);
-  if (!header) return tl::unexpected(Error(std::move(header.error())));
+  ZARV_TRY(header, codec::read_record<CommonHeader>(cursor));
   // The table has no frame of its own: a short table fails with the frame
   // of the HunkHeader field that ran out.
-  auto hunks = codec::read_record_list<HunkHeader>(cursor, header->n_hunks);
-  if (!hunks) return tl::unexpected(Error(std::move(hunks.error())));
+  ZARV_TRY(hunks, codec::read_record_list<HunkHeader>(cursor, header.n_hunks));
 
   Ovn ovn;
-  ovn.header_ = *header;
-  ovn.hunks_ = std::move(*hunks);
+  ovn.header_ = header;
+  ovn.hunks_ = std::move(hunks);
   ovn.input_ = bytes;
   ovn.payloads_.reserve(ovn.hunks_.size());
   for (std::size_t i = 0; i < ovn.hunks_.size(); ++i) {

@@ -17,8 +17,14 @@ struct EffectsJson {
 };
 ZARV_RECORD(EffectsJson, w_00, b_02, b_03, b_04, dummy)
 
-inline constexpr std::array<Slot, 5> kEffectsSlots = {
-    {{0, SlotRule::Little16}, {2, SlotRule::Byte}, {3, SlotRule::Byte}, {4, SlotRule::Byte}, {5, SlotRule::Byte}}};
+inline constexpr SlotTable<EffectsJson> kEffectsSlots = {{
+    {"w_00", {0, SlotRule::Little16}},
+    {"b_02", {2, SlotRule::Byte}},
+    {"b_03", {3, SlotRule::Byte}},
+    {"b_04", {4, SlotRule::Byte}},
+    {"dummy", {5, SlotRule::Byte}},
+}};
+static_assert(slots_match_fields<EffectsJson>(kEffectsSlots), "every effects slot must name its field");
 inline constexpr std::size_t kEffectsSize = 6;
 inline constexpr std::size_t kBetaEffectsSize = 4;
 inline constexpr std::array<std::uint8_t, kEffectsSize> kEffectsMask = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00};

@@ -38,34 +38,31 @@ codec::Result<GameplaySections, SuppressionError> GameplaySections::decode_inner
   SuppressionDecoder decoder(bitstream, beta ? std::min<std::size_t>(2, bitstream.size()) : 0);
 
   std::array<std::uint8_t, kSgbSize> sgb{};
-  const auto decoded_sgb = beta ? decoder.decode_into(kBetaSgbMask, kBetaSgbSize, 1, sgb)
-                                : decoder.decode_into(kRetailSgbMask, kSgbSize, 1, sgb);
-  if (!decoded_sgb) return tl::unexpected(decoded_sgb.error());
-  auto buffer = SaveGameBuffer::from_decoded_bytes(sgb, order);
-  if (!buffer) return tl::unexpected(std::move(buffer.error()));
-  out.savegamebuffer = *buffer;
+  ZARV_TRY_VOID(beta ? decoder.decode_into(kBetaSgbMask, kBetaSgbSize, 1, sgb)
+                     : decoder.decode_into(kRetailSgbMask, kSgbSize, 1, sgb));
+  ZARV_TRY(buffer, SaveGameBuffer::from_decoded_bytes(sgb, order));
+  out.savegamebuffer = buffer;
 
-  if (auto r = decode_globals(decoder, order, out); !r) return tl::unexpected(r.error());
+  ZARV_TRY_VOID(decode_globals(decoder, order, out));
 
   const std::size_t n_champions = out.savegamebuffer.values.heros_in_party_raw & 7u;
   const ChampionMask& mask = champion_mask(beta, order);
   out.champions.resize(n_champions);
   for (Champion& champion : out.champions) {
     champion.order = order;
-    if (auto r = decoder.decode_into(mask, kChampionSize, 1, champion.record); !r) return tl::unexpected(r.error());
+    ZARV_TRY_VOID(decoder.decode_into(mask, kChampionSize, 1, champion.record));
   }
 
   std::array<std::uint8_t, kEffectsSize> effects{};
-  const auto decoded_effects = beta ? decoder.decode_into(kBetaEffectsMask, kBetaEffectsSize, 1, effects)
-                                    : decoder.decode_into(kEffectsMask, kEffectsSize, 1, effects);
-  if (!decoded_effects) return tl::unexpected(decoded_effects.error());
+  ZARV_TRY_VOID(beta ? decoder.decode_into(kBetaEffectsMask, kBetaEffectsSize, 1, effects)
+                     : decoder.decode_into(kEffectsMask, kEffectsSize, 1, effects));
   out.effects = read_slots<EffectsJson>(effects.data(), ByteOrder::Little, kEffectsSlots);
 
   const std::size_t n_timers = out.savegamebuffer.values.timer_count_raw & 0x1FFu;
   out.timers.reserve(n_timers);
   std::array<std::uint8_t, kTimerSize> timer{};
   for (std::size_t i = 0; i < n_timers; ++i) {
-    if (auto r = decoder.decode_into(kTimerMask, kTimerSize, 1, timer); !r) return tl::unexpected(r.error());
+    ZARV_TRY_VOID(decoder.decode_into(kTimerMask, kTimerSize, 1, timer));
     out.timers.push_back(Timer::from_bytes(timer.data(), order));
   }
   return out;

@@ -3,13 +3,16 @@
 // savegame's byte order: some are always little-endian, some are 24-bit
 // values in a 32-bit slot, one is a 9-bit count spread over two bytes. A
 // layout is declared once as the record's fields (ZARV_RECORD, which also
-// gives their JSON names) plus one Slot per field in declaration order, and
-// the generic reader and writer below walk both together.
+// gives their JSON names) plus one FieldSlot per field in declaration order,
+// naming the field it holds; a static_assert beside each table holds the
+// names equal to the record's fields, so a slot moved out of place does not
+// compile. The generic reader and writer below walk both together.
 #include <array>
 #include <boost/mp11/algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "codec/byte_cursor.hpp"
 #include "codec/record.hpp"
@@ -35,6 +38,12 @@ enum class SlotRule : std::uint8_t {
 struct Slot {
   std::uint8_t offset = 0;
   SlotRule rule = SlotRule::Byte;
+};
+
+// A slot and the name of the record field it holds.
+struct FieldSlot {
+  std::string_view field;
+  Slot slot;
 };
 
 inline std::uint32_t read_slot(const std::uint8_t* record, Slot slot, ByteOrder order) {
@@ -106,24 +115,37 @@ inline void write_slot(std::uint8_t* record, Slot slot, ByteOrder order, std::ui
 template <codec::Record T>
 inline constexpr std::size_t field_count = boost::mp11::mp_size<codec::record_members<T>>::value;
 
+template <codec::Record T>
+using SlotTable = std::array<FieldSlot, field_count<T>>;
+
+// True when every slot names the field of T at its own position.
+template <codec::Record T>
+constexpr bool slots_match_fields(const SlotTable<T>& slots) {
+  bool match = true;
+  std::size_t i = 0;
+  boost::mp11::mp_for_each<codec::record_members<T>>(
+      [&](auto member) { match = match && slots[i++].field == std::string_view(member.name); });
+  return match;
+}
+
 // Reads every field of T from its slot.
 template <codec::Record T>
-T read_slots(const std::uint8_t* record, ByteOrder order, const std::array<Slot, field_count<T>>& slots) {
+T read_slots(const std::uint8_t* record, ByteOrder order, const SlotTable<T>& slots) {
   T out{};
   std::size_t i = 0;
   boost::mp11::mp_for_each<codec::record_members<T>>([&](auto member) {
     using Field = std::remove_cvref_t<decltype(out.*member.pointer)>;
-    out.*member.pointer = static_cast<Field>(read_slot(record, slots[i++], order));
+    out.*member.pointer = static_cast<Field>(read_slot(record, slots[i++].slot, order));
   });
   return out;
 }
 
 // Writes every field of T into its slot; bytes no slot covers stay as they are.
 template <codec::Record T>
-void write_slots(std::uint8_t* record, ByteOrder order, const std::array<Slot, field_count<T>>& slots, const T& in) {
+void write_slots(std::uint8_t* record, ByteOrder order, const SlotTable<T>& slots, const T& in) {
   std::size_t i = 0;
   boost::mp11::mp_for_each<codec::record_members<T>>(
-      [&](auto member) { write_slot(record, slots[i++], order, static_cast<std::uint32_t>(in.*member.pointer)); });
+      [&](auto member) { write_slot(record, slots[i++].slot, order, static_cast<std::uint32_t>(in.*member.pointer)); });
 }
 
 // Masks are written as runs: bytes first..last hold `pattern` repeated

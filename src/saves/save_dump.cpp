@@ -21,7 +21,6 @@ struct SaveJsonErrorText {
   }
   std::string operator()(const WrongVariant&) const { return "wrong SaveDump variant for this operation"; }
   std::string operator()(const SuppressionError& e) const { return e.message(); }
-  std::string operator()(const JsonWriteFailed& e) const { return "json: " + e.description; }
   std::string operator()(const NotWholeEntries& e) const {
     return fmt::format("field `{}`: {} bytes are not a whole number of {}-byte entries", e.field, e.length,
                        e.entry_size);
@@ -35,18 +34,16 @@ struct SaveJsonErrorText {
 // A block of exactly `size` bytes, or the Base64 or length failure.
 template <std::size_t N>
 codec::Result<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Block& block, std::string_view field) {
-  auto bytes = block.bytes();
-  if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  if (bytes->size() != N) return tl::unexpected(JsonError(LengthMismatch{std::string(field), N, bytes->size()}));
+  ZARV_TRY(bytes, block.bytes());
+  if (bytes.size() != N) return tl::unexpected(JsonError(LengthMismatch{std::string(field), N, bytes.size()}));
   std::array<std::uint8_t, N> out{};
-  std::copy(bytes->begin(), bytes->end(), out.begin());
+  std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
 }
 
 codec::Result<codec::ByteBuffer, JsonError> owned_bytes(const Base64Block& block) {
-  auto bytes = block.bytes();
-  if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  return codec::ByteBuffer(*bytes);
+  ZARV_TRY(bytes, block.bytes());
+  return codec::ByteBuffer(bytes);
 }
 
 std::optional<std::string> save_name_of(const std::array<std::uint8_t, 34>& raw) {
@@ -57,23 +54,9 @@ std::optional<std::string> save_name_of(const std::array<std::uint8_t, 34>& raw)
   return name;
 }
 
-FileHeaderJson file_header_json(const dungeon::FileHeader& h) {
-  return {h.random_seed,    h.map_data_size,   h.n_maps,        h.padding,
-          h.text_data_size, h.start_party_pos, h.obj_list_size, h.n_records};
-}
+FileHeaderJson file_header_json(const dungeon::FileHeader& h) { return codec::copy_fields<FileHeaderJson>(h); }
 
-dungeon::FileHeader file_header(const FileHeaderJson& j) {
-  dungeon::FileHeader h;
-  h.random_seed = j.random_seed;
-  h.map_data_size = j.map_data_size;
-  h.n_maps = j.n_maps;
-  h.padding = j.padding;
-  h.text_data_size = j.text_data_size;
-  h.start_party_pos = j.start_party_pos;
-  h.obj_list_size = j.obj_list_size;
-  h.n_records = j.n_records;
-  return h;
-}
+dungeon::FileHeader file_header(const FileHeaderJson& j) { return codec::copy_fields<dungeon::FileHeader>(j); }
 
 // The document's u16 values of a champion, in the order of kChampionStats.
 constexpr std::array<std::uint16_t ChampionJson::*, kChampionStats.size()> kStatMembers = {
@@ -190,21 +173,18 @@ ChampionJson ChampionJson::from_wire(const Champion& champion) {
 }
 
 codec::Result<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const {
-  auto record = raw.bytes();
-  if (!record) return tl::unexpected(std::move(record.error()));
-  if (record->size() != kChampionSize) {
-    return tl::unexpected(JsonError(SuppressionError(SizeMismatch{kChampionSize, record->size()})));
+  ZARV_TRY(record, raw.bytes());
+  if (record.size() != kChampionSize) {
+    return tl::unexpected(JsonError(SuppressionError(SizeMismatch{kChampionSize, record.size()})));
   }
-  auto first = exact_bytes<kName1Size>(name1, "champion.name1");
-  if (!first) return tl::unexpected(std::move(first.error()));
-  auto second = exact_bytes<kName2Size>(name2, "champion.name2");
-  if (!second) return tl::unexpected(std::move(second.error()));
+  ZARV_TRY(first, exact_bytes<kName1Size>(name1, "champion.name1"));
+  ZARV_TRY(second, exact_bytes<kName2Size>(name2, "champion.name2"));
 
   Champion champion;
   champion.order = order;
-  std::copy(record->begin(), record->end(), champion.record.begin());
-  std::copy(first->begin(), first->end(), champion.record.begin() + kName1Offset);
-  std::copy(second->begin(), second->end(), champion.record.begin() + kName2Offset);
+  std::copy(record.begin(), record.end(), champion.record.begin());
+  std::copy(first.begin(), first.end(), champion.record.begin() + kName1Offset);
+  std::copy(second.begin(), second.end(), champion.record.begin() + kName2Offset);
   for (std::size_t i = 0; i < kChampionStats.size(); ++i) {
     if (kChampionStats[i].written_back) champion.set_stat(kChampionStats[i], this->*kStatMembers[i]);
   }
@@ -227,12 +207,10 @@ GameplayJson GameplayJson::from_wire(const GameplaySections& gameplay) {
 
 codec::Result<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order) const {
   GameplaySections out;
-  auto flags = exact_bytes<kGlobalFlags>(global_flags, "global_flags");
-  if (!flags) return tl::unexpected(std::move(flags.error()));
-  out.global_flags = *flags;
-  auto bytes = exact_bytes<kGlobalBytes>(global_bytes, "global_bytes");
-  if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  out.global_bytes = *bytes;
+  ZARV_TRY(flags, exact_bytes<kGlobalFlags>(global_flags, "global_flags"));
+  out.global_flags = flags;
+  ZARV_TRY(bytes, exact_bytes<kGlobalBytes>(global_bytes, "global_bytes"));
+  out.global_bytes = bytes;
   if (global_words.size() != kGlobalWords) {
     return tl::unexpected(JsonError(LengthMismatch{"global_words", kGlobalWords, global_words.size()}));
   }
@@ -240,9 +218,8 @@ codec::Result<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order
 
   out.champions.reserve(champions.size());
   for (const ChampionJson& champion : champions) {
-    auto wire = champion.to_wire(order);
-    if (!wire) return tl::unexpected(std::move(wire.error()));
-    out.champions.push_back(*wire);
+    ZARV_TRY(wire, champion.to_wire(order));
+    out.champions.push_back(wire);
   }
   out.timers.reserve(timers.size());
   for (const TimerJson& timer : timers) out.timers.push_back(Timer{order, timer});
@@ -257,8 +234,7 @@ codec::Result<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVari
   // The beta's gameplay sections are little-endian whatever was detected.
   const bool beta = save.header.is_beta();
   const ByteOrder order = beta ? ByteOrder::Little : save.byte_order;
-  auto gameplay = GameplaySections::decode_inner(save.bitstream.bytes(), order, beta);
-  if (!gameplay) return tl::unexpected(JsonError(std::move(gameplay.error())));
+  ZARV_TRY(gameplay, GameplaySections::decode_inner(save.bitstream.bytes(), order, beta));
 
   SaveDump dump;
   dump.format = std::string(kSaveDumpFormat);
@@ -271,7 +247,7 @@ codec::Result<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVari
   dump.header.unknown_38 = save.header.unknown_38;
   dump.header.unknown_40 = save.header.unknown_40;
   dump.dungeon_state = file_header_json(save.dungeon_state);
-  dump.gameplay = GameplayJson::from_wire(*gameplay);
+  dump.gameplay = GameplayJson::from_wire(gameplay);
   return dump;
 }
 
@@ -295,7 +271,7 @@ codec::Result<SaveDump, JsonError> SaveDump::gameplay_only(const SaveFile& save,
   return base(save, variant);
 }
 
-codec::Result<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
+codec::ByteBuffer SaveDump::to_pretty_json() const {
   // Base64 grows the sections by a third; the named values add a few
   // kilobytes. One reservation covers the whole text.
   std::size_t estimate = 64 * 1024;
@@ -320,35 +296,31 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::to_pretty_json() const {
 
 codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const {
   if (!raw || !raw->bitstream) return tl::unexpected(JsonError(WrongVariant{}));
-  auto name_raw = exact_bytes<34>(header.save_name_raw, "save_name_raw");
-  if (!name_raw) return tl::unexpected(std::move(name_raw.error()));
+  ZARV_TRY(name_raw, exact_bytes<34>(header.save_name_raw, "save_name_raw"));
 
   SaveFile save;
   for (auto [section, block] :
        {std::pair{&save.map_table, &raw->map_table}, std::pair{&save.obj_link_arrays, &raw->obj_link_arrays},
         std::pair{&save.obj_list, &raw->obj_list}, std::pair{&save.text_data, &raw->text_data}}) {
-    auto bytes = owned_bytes(*block);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()));
-    *section = std::move(*bytes);
+    ZARV_TRY(bytes, owned_bytes(*block));
+    *section = std::move(bytes);
   }
   if (raw->raw_record_arrays.size() != save.raw_record_arrays.size()) {
     return tl::unexpected(
         JsonError(LengthMismatch{"raw_record_arrays", save.raw_record_arrays.size(), raw->raw_record_arrays.size()}));
   }
   for (std::size_t type = 0; type < save.raw_record_arrays.size(); ++type) {
-    auto bytes = owned_bytes(raw->raw_record_arrays[type]);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()));
-    save.raw_record_arrays[type] = std::move(*bytes);
+    ZARV_TRY(bytes, owned_bytes(raw->raw_record_arrays[type]));
+    save.raw_record_arrays[type] = std::move(bytes);
   }
   for (auto [section, block] :
        {std::pair{&save.map_data, &raw->map_data}, std::pair{&save.bitstream, &*raw->bitstream}}) {
-    auto bytes = owned_bytes(*block);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()));
-    *section = std::move(*bytes);
+    ZARV_TRY(bytes, owned_bytes(*block));
+    *section = std::move(bytes);
   }
 
   save.header.w_timer_flag = header.w_timer_flag;
-  save.header.save_name_raw = *name_raw;
+  save.header.save_name_raw = name_raw;
   save.header.unknown_36 = header.unknown_36;
   save.header.unknown_38 = header.unknown_38;
   save.header.unknown_40 = header.unknown_40;
@@ -356,17 +328,15 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained
   save.flush_byte = raw->flush_byte;
   save.byte_order = variant_byte_order(variant);
 
-  auto gameplay_sections = gameplay.to_wire(save.byte_order);
-  if (!gameplay_sections) return tl::unexpected(std::move(gameplay_sections.error()));
-  if (auto r = check_sections(save); !r) return tl::unexpected(std::move(r.error()));
+  ZARV_TRY(gameplay_sections, gameplay.to_wire(save.byte_order));
+  ZARV_TRY_VOID(check_sections(save));
 
   // The champion and timer lists are written as they stand, whatever the
   // save-game buffer counts; the old stream follows from the new length.
   // Hosts rely on that, so a disagreement is a problem for the edit check
   // to name, not a failure here.
-  auto bytes = save.to_bytes_from_gameplay(*gameplay_sections);
-  if (!bytes) return tl::unexpected(JsonError(std::move(bytes.error())));
-  return std::move(*bytes);
+  ZARV_TRY(bytes, save.to_bytes_from_gameplay(gameplay_sections));
+  return std::move(bytes);
 }
 
 }  // namespace zarv::saves

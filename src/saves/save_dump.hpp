@@ -46,9 +46,6 @@ struct LengthMismatch {
 };
 // The document has no `raw` sections (a summary) or no bit stream.
 struct WrongVariant {};
-struct JsonWriteFailed {
-  std::string description;
-};
 // A section whose length is not a whole number of its entries, or longer
 // than its count in the dungeon header can say: written as it stands, the
 // savegame would no longer read back as the same sections.
@@ -63,7 +60,7 @@ struct SectionTooLong {
   std::size_t limit = 0;
 };
 class JsonError : public codec::VariantError<Base64Failed, LengthMismatch, WrongVariant, SuppressionError,
-                                             JsonWriteFailed, NotWholeEntries, SectionTooLong> {
+                                             NotWholeEntries, SectionTooLong> {
  public:
   using VariantError::VariantError;
   std::string message() const;
@@ -110,6 +107,8 @@ struct HeaderJson {
 ZARV_RECORD(HeaderJson, w_timer_flag, save_name, save_name_raw, unknown_36, unknown_38, unknown_40)
 constexpr bool json_omit_absent(const HeaderJson*) { return true; }
 
+// The dungeon file header under the name the document's messages use; its
+// fields are dungeon::FileHeader's, copied by name.
 struct FileHeaderJson {
   std::uint16_t random_seed = 0;
   std::uint16_t map_data_size = 0;
@@ -191,7 +190,7 @@ struct SaveDump {
   static codec::Result<SaveDump, JsonError> self_contained(const SaveFile& save, SaveVariant variant);
   static codec::Result<SaveDump, JsonError> gameplay_only(const SaveFile& save, SaveVariant variant);
 
-  codec::Result<codec::ByteBuffer, JsonError> to_pretty_json() const;
+  codec::ByteBuffer to_pretty_json() const;
   // The savegame bytes, in the byte order of `variant`. Checks run in a
   // fixed order and the first failure is the result; nothing is written
   // unless all pass.

@@ -11,10 +11,6 @@
 namespace zarv::saves {
 namespace {
 
-codec::RecordError layout_error(std::string message, std::uint64_t position) {
-  return codec::RecordError::assertion(std::move(message), position);
-}
-
 // A section length turned into the count its header field holds. Lengths
 // come from a parsed file (which always fit) or from an import that has
 // checked them, so a count that does not fit is a broken invariant.
@@ -59,6 +55,77 @@ codec::ByteBuffer write_file(const SaveFile& save, ByteOrder order, std::span<co
   return out;
 }
 
+// The sizes of the raw sections, in file order, as the dungeon header and
+// the map table count them.
+struct SectionLayout {
+  std::uint64_t map_table = 0;
+  std::uint64_t obj_link_arrays = 0;
+  std::uint64_t obj_list = 0;
+  std::uint64_t text_data = 0;
+  std::array<std::uint64_t, 16> record_arrays{};
+  std::uint64_t map_data = 0;
+};
+
+// The columns of all maps in the table, which must lie within the file.
+codec::Result<std::uint64_t, Error> map_table_columns(std::span<const std::uint8_t> bytes,
+                                                      const dungeon::FileHeader& header, ByteOrder order) {
+  const std::size_t table_size = dungeon::Map::kSize * header.n_maps;
+  if (bytes.size() < kMapTableOffset + table_size) {
+    return tl::unexpected(Error(MapTableTruncated{kMapTableOffset, table_size, bytes.size() - kMapTableOffset}));
+  }
+  // The table's extent is checked, so every 16-byte entry reads.
+  std::uint64_t columns = 0;
+  for (std::size_t i = 0; i < header.n_maps; ++i) {
+    auto map =
+        dungeon::Map::parse(bytes.subspan(kMapTableOffset + dungeon::Map::kSize * i, dungeon::Map::kSize), order);
+    if (!map) return tl::unexpected(Error(MapEntryInvalid{i, dungeon::Map::kSize * i, std::move(map.error())}));
+    columns += map->width();
+  }
+  return columns;
+}
+
+// The section sizes, checked to leave room for the flush byte at least.
+codec::Result<SectionLayout, Error> section_layout(std::span<const std::uint8_t> bytes,
+                                                   const dungeon::FileHeader& header, ByteOrder order) {
+  ZARV_TRY(columns, map_table_columns(bytes, header, order));
+  // Every size is bounded by 16-bit counts, so 64-bit sums cannot overflow.
+  SectionLayout layout;
+  layout.map_table = dungeon::Map::kSize * header.n_maps;
+  layout.obj_link_arrays = 2 * columns;
+  layout.obj_list = 2 * std::uint64_t{header.obj_list_size};
+  layout.text_data = 2 * std::uint64_t{header.text_data_size};
+  std::uint64_t blocks_size = 0;
+  for (std::size_t type = 0; type < 16; ++type) {
+    layout.record_arrays[type] = std::uint64_t{header.n_records[type]} * save_record_size(type);
+    blocks_size += layout.record_arrays[type];
+  }
+  layout.map_data = header.map_data_size;
+  const std::uint64_t bitstream_offset = kMapTableOffset + layout.map_table + layout.obj_link_arrays + layout.obj_list +
+                                         layout.text_data + blocks_size + layout.map_data;
+  if (bytes.size() < bitstream_offset + 1) {
+    return tl::unexpected(Error(SectionsTruncated{bitstream_offset, bytes.size()}));
+  }
+  return layout;
+}
+
+// The sections as the layout places them; the bit stream runs to the flush
+// byte, the file's last.
+void take_sections(SaveFile& save, std::span<const std::uint8_t> bytes, const SectionLayout& layout) {
+  std::size_t at = kMapTableOffset;
+  const auto take = [&](codec::ByteBuffer& section, std::uint64_t size) {
+    section = codec::ByteBuffer(bytes.subspan(at, static_cast<std::size_t>(size)));
+    at += static_cast<std::size_t>(size);
+  };
+  take(save.map_table, layout.map_table);
+  take(save.obj_link_arrays, layout.obj_link_arrays);
+  take(save.obj_list, layout.obj_list);
+  take(save.text_data, layout.text_data);
+  for (std::size_t type = 0; type < 16; ++type) take(save.raw_record_arrays[type], layout.record_arrays[type]);
+  take(save.map_data, layout.map_data);
+  take(save.bitstream, bytes.size() - 1 - at);
+  save.flush_byte = bytes.back();
+}
+
 }  // namespace
 
 std::size_t save_record_size(std::size_t type) {
@@ -68,72 +135,15 @@ std::size_t save_record_size(std::size_t type) {
 }
 
 codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
-  const std::size_t length = bytes.size();
-  if (length < kMinSaveSize) {
-    return tl::unexpected(
-        layout_error(fmt::format("vosave too short: need at least {} header bytes, got {}", kMinSaveSize, length), 0));
-  }
+  if (bytes.size() < kMinSaveSize) return tl::unexpected(Error(SaveTooShort{kMinSaveSize, bytes.size()}));
   SaveFile save;
   save.byte_order = order;
-  auto header = SaveHeader::parse(bytes, order);
-  if (!header) return tl::unexpected(std::move(header.error()));
-  save.header = *header;
-  auto dungeon_header = dungeon::FileHeader::parse(bytes.subspan(SaveHeader::kSize), order);
-  if (!dungeon_header) return tl::unexpected(std::move(dungeon_header.error()));
-  save.dungeon_state = *dungeon_header;
-
-  const std::size_t table_size = dungeon::Map::kSize * save.dungeon_state.n_maps;
-  if (length < kMapTableOffset + table_size) {
-    return tl::unexpected(layout_error(
-        fmt::format("vosave truncated in map_table: need {} bytes, got {}", table_size, length - kMapTableOffset),
-        kMapTableOffset));
-  }
-  // The table's extent is checked, so every 16-byte entry reads.
-  std::uint64_t columns = 0;
-  for (std::size_t i = 0; i < save.dungeon_state.n_maps; ++i) {
-    auto map =
-        dungeon::Map::parse(bytes.subspan(kMapTableOffset + dungeon::Map::kSize * i, dungeon::Map::kSize), order);
-    if (!map) {
-      return tl::unexpected(layout_error(
-          fmt::format("map_table entry {} failed to parse: {}", i, map.error().message()), dungeon::Map::kSize * i));
-    }
-    columns += map->width();
-  }
-
-  // Every size below is bounded by 16-bit counts, so 64-bit sums cannot overflow.
-  const std::uint64_t links_size = 2 * columns;
-  const std::uint64_t obj_list_size = 2 * std::uint64_t{save.dungeon_state.obj_list_size};
-  const std::uint64_t text_size = 2 * std::uint64_t{save.dungeon_state.text_data_size};
-  std::array<std::uint64_t, 16> block_sizes{};
-  std::uint64_t blocks_size = 0;
-  for (std::size_t type = 0; type < 16; ++type) {
-    block_sizes[type] = std::uint64_t{save.dungeon_state.n_records[type]} * save_record_size(type);
-    blocks_size += block_sizes[type];
-  }
-  const std::uint64_t map_data_size = save.dungeon_state.map_data_size;
-  const std::uint64_t bitstream_offset =
-      kMapTableOffset + table_size + links_size + obj_list_size + text_size + blocks_size + map_data_size;
-  if (length < bitstream_offset + 1) {
-    return tl::unexpected(layout_error(
-        fmt::format("vosave truncated: bitstream_offset {} >= file_len {} (file too small for computed raw-section "
-                    "layout)",
-                    bitstream_offset, length),
-        bitstream_offset));
-  }
-
-  std::size_t at = kMapTableOffset;
-  const auto take = [&](codec::ByteBuffer& section, std::uint64_t size) {
-    section = codec::ByteBuffer(bytes.subspan(at, static_cast<std::size_t>(size)));
-    at += static_cast<std::size_t>(size);
-  };
-  take(save.map_table, table_size);
-  take(save.obj_link_arrays, links_size);
-  take(save.obj_list, obj_list_size);
-  take(save.text_data, text_size);
-  for (std::size_t type = 0; type < 16; ++type) take(save.raw_record_arrays[type], block_sizes[type]);
-  take(save.map_data, map_data_size);
-  take(save.bitstream, length - 1 - at);
-  save.flush_byte = bytes[length - 1];
+  ZARV_TRY(header, SaveHeader::parse(bytes, order));
+  save.header = header;
+  ZARV_TRY(dungeon_header, dungeon::FileHeader::parse(bytes.subspan(SaveHeader::kSize), order));
+  save.dungeon_state = dungeon_header;
+  ZARV_TRY(layout, section_layout(bytes, save.dungeon_state, order));
+  take_sections(save, bytes, layout);
   return save;
 }
 
@@ -159,15 +169,15 @@ codec::Result<codec::ByteBuffer, SuppressionError> SaveFileFull::to_bytes_from_f
     encoder.write_bits(kBetaStreamMarker >> 8, 8);
     encoder.write_bits(kBetaStreamMarker & 0xFF, 8);
   }
-  if (auto r = gameplay.encode(encoder, save.byte_order, beta); !r) return tl::unexpected(std::move(r.error()));
+  ZARV_TRY_VOID(gameplay.encode(encoder, save.byte_order, beta));
 
   const std::size_t from = encoder.bit_length();
   if (from > rest_bits) return tl::unexpected(SuppressionError(SourceTooShort{from, rest_bits}));
   if (from <= 8 * old_stream.size()) {
-    if (auto r = encoder.splice_remaining_from(old_stream, from); !r) return tl::unexpected(std::move(r.error()));
+    ZARV_TRY_VOID(encoder.splice_remaining_from(old_stream, from));
     encoder.write_bits(save.flush_byte, 8);
-  } else if (auto r = encoder.splice_remaining_from(old_last, from - 8 * old_stream.size()); !r) {
-    return tl::unexpected(std::move(r.error()));
+  } else {
+    ZARV_TRY_VOID(encoder.splice_remaining_from(old_last, from - 8 * old_stream.size()));
   }
   // The splice leaves exactly as many bits as the old stream had: whole bytes.
   const codec::ByteBuffer stream = std::move(encoder).finish();

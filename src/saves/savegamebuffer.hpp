@@ -49,35 +49,36 @@ ZARV_RECORD(SgbJson, game_tick, random_seed, heros_in_party_raw, player_x, playe
 
 // Where each field of SgbJson lives in the 60 stored bytes; bytes 3, 6, 7,
 // 29 and 59 belong to no field and are written 0.
-inline constexpr std::array<Slot, 27> kSgbSlots = {{
-    {0, SlotRule::Save24},     // game_tick
-    {4, SlotRule::Save16},     // random_seed
-    {8, SlotRule::Little16},   // heros_in_party_raw
-    {10, SlotRule::Little16},  // player_x
-    {12, SlotRule::Little16},  // player_y
-    {14, SlotRule::Little16},  // player_dir
-    {16, SlotRule::Little16},  // player_map
-    {18, SlotRule::Little16},  // active_hero_idx
-    {20, SlotRule::Count9},    // timer_count_raw
-    {22, SlotRule::Save32},    // last_creature_tick
-    {26, SlotRule::Save24},    // last_action_tick
-    {30, SlotRule::Little16},  // move_accum
-    {32, SlotRule::Little16},  // move_pending
-    {34, SlotRule::Little16},  // move_dir
-    {36, SlotRule::Little32},  // unused_24
-    {40, SlotRule::Little16},  // weather_packed
-    {42, SlotRule::Little32},  // weather_data
-    {46, SlotRule::Byte},      // rain_ambient
-    {47, SlotRule::Byte},      // rain_direction
-    {48, SlotRule::Byte},      // rain_strength
-    {49, SlotRule::Byte},      // rain_sky_level
-    {50, SlotRule::Byte},      // rain_ground_level
-    {51, SlotRule::Byte},      // rain_multiplier
-    {52, SlotRule::Little16},  // rain_storm_ctrl
-    {54, SlotRule::Byte},      // rain_param_3
-    {55, SlotRule::Byte},      // rain_param_2
-    {56, SlotRule::Save24},    // rain_next_special
+inline constexpr SlotTable<SgbJson> kSgbSlots = {{
+    {"game_tick", {0, SlotRule::Save24}},
+    {"random_seed", {4, SlotRule::Save16}},
+    {"heros_in_party_raw", {8, SlotRule::Little16}},
+    {"player_x", {10, SlotRule::Little16}},
+    {"player_y", {12, SlotRule::Little16}},
+    {"player_dir", {14, SlotRule::Little16}},
+    {"player_map", {16, SlotRule::Little16}},
+    {"active_hero_idx", {18, SlotRule::Little16}},
+    {"timer_count_raw", {20, SlotRule::Count9}},
+    {"last_creature_tick", {22, SlotRule::Save32}},
+    {"last_action_tick", {26, SlotRule::Save24}},
+    {"move_accum", {30, SlotRule::Little16}},
+    {"move_pending", {32, SlotRule::Little16}},
+    {"move_dir", {34, SlotRule::Little16}},
+    {"unused_24", {36, SlotRule::Little32}},
+    {"weather_packed", {40, SlotRule::Little16}},
+    {"weather_data", {42, SlotRule::Little32}},
+    {"rain_ambient", {46, SlotRule::Byte}},
+    {"rain_direction", {47, SlotRule::Byte}},
+    {"rain_strength", {48, SlotRule::Byte}},
+    {"rain_sky_level", {49, SlotRule::Byte}},
+    {"rain_ground_level", {50, SlotRule::Byte}},
+    {"rain_multiplier", {51, SlotRule::Byte}},
+    {"rain_storm_ctrl", {52, SlotRule::Little16}},
+    {"rain_param_3", {54, SlotRule::Byte}},
+    {"rain_param_2", {55, SlotRule::Byte}},
+    {"rain_next_special", {56, SlotRule::Save24}},
 }};
+static_assert(slots_match_fields<SgbJson>(kSgbSlots), "every buffer slot must name its field");
 
 inline constexpr std::size_t kSgbSize = 60;
 inline constexpr std::size_t kBetaSgbSize = 56;

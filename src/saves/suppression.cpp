@@ -83,8 +83,7 @@ codec::Result<std::vector<std::uint8_t>, SuppressionError> SuppressionDecoder::d
     std::span<const std::uint8_t> mask, std::size_t record_len, std::size_t count) {
   if (mask.size() < record_len) return tl::unexpected(SuppressionError(MaskTooShort{record_len, mask.size()}));
   std::vector<std::uint8_t> out(record_len * count);
-  auto done = decode_into(mask, record_len, count, out);
-  if (!done) return tl::unexpected(std::move(done.error()));
+  ZARV_TRY_VOID(decode_into(mask, record_len, count, out));
   return out;
 }
 

@@ -25,19 +25,20 @@ struct TimerJson {
 };
 ZARV_RECORD(TimerJson, w_00, dummy2, b_03, ttype, actor, val_a_lo, val_a_hi, val_b_lo, val_b_hi, dummy_a_lo, dummy_a_hi)
 
-inline constexpr std::array<Slot, 11> kTimerSlots = {{
-    {0, SlotRule::Save16},
-    {2, SlotRule::Byte},
-    {3, SlotRule::Byte},
-    {4, SlotRule::Byte},
-    {5, SlotRule::Byte},
-    {6, SlotRule::LowByteOfSave16},
-    {6, SlotRule::HighByteOfSave16},
-    {8, SlotRule::LowByteOfSave16},
-    {8, SlotRule::HighByteOfSave16},
-    {10, SlotRule::Byte},
-    {11, SlotRule::Byte},
+inline constexpr SlotTable<TimerJson> kTimerSlots = {{
+    {"w_00", {0, SlotRule::Save16}},
+    {"dummy2", {2, SlotRule::Byte}},
+    {"b_03", {3, SlotRule::Byte}},
+    {"ttype", {4, SlotRule::Byte}},
+    {"actor", {5, SlotRule::Byte}},
+    {"val_a_lo", {6, SlotRule::LowByteOfSave16}},
+    {"val_a_hi", {6, SlotRule::HighByteOfSave16}},
+    {"val_b_lo", {8, SlotRule::LowByteOfSave16}},
+    {"val_b_hi", {8, SlotRule::HighByteOfSave16}},
+    {"dummy_a_lo", {10, SlotRule::Byte}},
+    {"dummy_a_hi", {11, SlotRule::Byte}},
 }};
+static_assert(slots_match_fields<TimerJson>(kTimerSlots), "every timer slot must name its field");
 inline constexpr std::size_t kTimerSize = 12;
 // The last two bytes are never stored.
 inline constexpr std::array<std::uint8_t, kTimerSize> kTimerMask = {0xFF, 0xFF, 0xFF, 0x3F, 0x7F, 0xFF,

@@ -90,9 +90,8 @@ TEST(RecordWrite, RoundTripsInBothOrders) {
   EXPECT_EQ(big[1], 0xB2);
 }
 
-TEST(RecordWrite, FixedOrderRecordsUseTheirOwnOrder) {
-  ByteBuffer bytes = to_bytes(BigOnly{0x1234});
-  EXPECT_EQ(bytes, ByteBuffer(v({0x12, 0x34})));
+TEST(RecordRead, FixedOrderRecordsUseTheirOwnOrder) {
+  const ByteBuffer bytes(v({0x12, 0x34}));
   ByteCursor cursor(bytes.bytes());
   EXPECT_EQ(read_record<BigOnly>(cursor)->word, 0x1234);
 }

@@ -30,7 +30,9 @@ TEST(MapBody, NeededSizeAndShortSlices) {
     auto body = MapBody::parse(slice, c.map, 0);
     ASSERT_TRUE(body);
     EXPECT_EQ(body->byte_size(), c.needed);
-    EXPECT_EQ(body->to_bytes(), codec::ByteBuffer(slice));
+    codec::ByteBuffer written(body->byte_size());
+    body->write(written.data());
+    EXPECT_EQ(written, codec::ByteBuffer(slice));
 
     slice.pop_back();
     auto short_body = MapBody::parse(slice, c.map, 3);

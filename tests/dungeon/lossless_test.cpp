@@ -24,9 +24,8 @@ DungeonDump dump_of(const std::vector<std::uint8_t>& file, ByteOrder order) {
 }
 
 codec::ByteBuffer through_json(const std::vector<std::uint8_t>& file, ByteOrder order) {
-  auto text = dump_of(file, order).to_pretty_json();
-  EXPECT_TRUE(text);
-  auto back = json::from_json<DungeonDump>(text->text());
+  const auto text = dump_of(file, order).to_pretty_json();
+  auto back = json::from_json<DungeonDump>(text.text());
   EXPECT_TRUE(back) << back.error().message();
   auto bytes = back->reconstruct();
   EXPECT_TRUE(bytes) << bytes.error().message();
@@ -52,17 +51,15 @@ TEST(LosslessJson, ExportWritesTheTextOfTheEditableDocument) {
           samples::build_dungeon(samples::random_dungeon(seed, order, static_cast<unsigned>(1 + seed % 5), 12, 200));
       auto d = Dungeon::parse(file, to_order(order));
       ASSERT_TRUE(d) << d.error().message();
-      auto expected = DungeonDump::from_dungeon(*d).to_pretty_json();
-      ASSERT_TRUE(expected);
-      EXPECT_EQ(lossless_json(*d).text(), expected->text()) << "seed " << seed;
+      const auto expected = DungeonDump::from_dungeon(*d).to_pretty_json();
+      EXPECT_EQ(lossless_json(*d).text(), expected.text()) << "seed " << seed;
     }
   }
 }
 
 TEST(LosslessJson, DocumentStartsWithTagVersionAndOrder) {
   auto text = dump_of(samples::build_dungeon(samples::showcase_dungeon(Order::Big)), ByteOrder::Big).to_pretty_json();
-  ASSERT_TRUE(text);
-  const std::string s(text->text());
+  const std::string s(text.text());
   EXPECT_EQ(
       s.rfind(
           "{\n  \"format\": \"zarv-dungeon\",\n  \"schema_version\": 1,\n  \"byte_order\": \"Big\",\n  \"header\": {\n",

@@ -73,11 +73,15 @@ TEST(ObjectTables, ReadsEachKindInTypeOrderAndWritesTheListsAsTheyAre) {
   EXPECT_EQ(tables->creatures.at(0).next_oid, 0x0809);
   EXPECT_EQ(tables->clouds.at(0).attributes, 0x1A1B);
   EXPECT_TRUE(tables->weapons.empty());
-  EXPECT_EQ(tables->to_bytes(ByteOrder::Big), codec::ByteBuffer(block));
+  codec::ByteBuffer written;
+  tables->write(written, ByteOrder::Big);
+  EXPECT_EQ(written, codec::ByteBuffer(block));
 
   // The header's counts are not consulted when writing.
   tables->doors.pop_back();
-  EXPECT_EQ(tables->to_bytes(ByteOrder::Big).size(), block.size() - 4);
+  codec::ByteBuffer shorter;
+  tables->write(shorter, ByteOrder::Big);
+  EXPECT_EQ(shorter.size(), block.size() - 4);
 }
 
 TEST(ObjectTables, ShortBlockNamesTheRecordField) {

@@ -12,6 +12,18 @@ namespace {
 using test::Bytes;
 using test::to_vector;
 
+// The check every slot table carries refuses a table whose slots are in
+// another order than the record's fields.
+constexpr SlotTable<EffectsJson> kSwappedEffectsSlots = {{
+    {"w_00", {0, SlotRule::Little16}},
+    {"b_03", {3, SlotRule::Byte}},
+    {"b_02", {2, SlotRule::Byte}},
+    {"b_04", {4, SlotRule::Byte}},
+    {"dummy", {5, SlotRule::Byte}},
+}};
+static_assert(!slots_match_fields<EffectsJson>(kSwappedEffectsSlots));
+static_assert(slots_match_fields<EffectsJson>(kEffectsSlots));
+
 Bytes encoded(const GameplaySections& g, ByteOrder order, bool beta) {
   SuppressionEncoder e;
   if (!g.encode(e, order, beta)) throw std::runtime_error("encode failed");

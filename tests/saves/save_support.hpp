@@ -41,11 +41,7 @@ inline SaveDump export_document(const Bytes& file) {
   return std::move(*dump);
 }
 
-inline std::string text_of(const SaveDump& dump) {
-  auto text = dump.to_pretty_json();
-  if (!text) throw std::runtime_error(text.error().message());
-  return std::string(text->text());
-}
+inline std::string text_of(const SaveDump& dump) { return std::string(dump.to_pretty_json().text()); }
 
 // Why an import through the text failed: the text is not a document, or
 // the document does not make a savegame.

@@ -123,12 +123,10 @@ void draw_text(Canvas& canvas, const std::string& text, unsigned x0, unsigned y0
 DungeonPlan plan_of(const dungeon::Dungeon& dungeon) {
   DungeonPlan plan;
   const unsigned start = dungeon.header.start_party_pos;
-  // Bits 0-4 column, 5-9 row, 10-11 the way the party faces; the party
-  // always starts on the first map.
-  plan.start_x = start & 0x1F;
-  plan.start_y = (start >> 5) & 0x1F;
-  plan.start_dir = (start >> 10) & 0x3;
-  plan.start_map = 0;
+  plan.start_x = dungeon::kStartColumn.of(start);
+  plan.start_y = dungeon::kStartRow.of(start);
+  plan.start_dir = dungeon::kStartFacing.of(start);
+  plan.start_map = dungeon::kStartMap;
   for (std::size_t i = 0; i < dungeon.maps.size() && i < dungeon.map_bodies.size(); ++i) {
     const dungeon::Map& map = dungeon.maps[i];
     const dungeon::MapBody& body = dungeon.map_bodies[i];
@@ -159,7 +157,7 @@ Picture draw_map(const MapGrid& map, unsigned cell, const std::optional<StartMar
   for (unsigned x = 0; x < map.width; ++x) {
     for (unsigned y = 0; y < map.height; ++y) {
       const std::size_t p = std::size_t{x} * map.height + y;
-      const Rgb colour = kTileColours[map.tiles[p] >> 5];
+      const Rgb colour = kTileColours[dungeon::tile_type(map.tiles[p])];
       const unsigned x0 = x * cell;
       const unsigned y0 = y * cell;
       canvas.fill(x0, y0, cell, cell, colour);

@@ -12,7 +12,6 @@ namespace {
 
 struct DungeonJsonErrorText {
   std::string operator()(const Base64Failed& e) const { return "base64 decode: " + e.error.message(); }
-  std::string operator()(const JsonWriteFailed& e) const { return "json: " + e.description; }
   std::string operator()(const FormatTag& e) const { return "wrong format tag: " + json::messages::quoted(e.tag); }
   std::string operator()(const LengthMismatch& e) const {
     return fmt::format("{}: expected {}, got {}", e.name, e.expected, e.got);
@@ -46,10 +45,7 @@ DungeonDump DungeonDump::from_dungeon(const Dungeon& dungeon) {
   return dump;
 }
 
-codec::Result<codec::ByteBuffer, JsonError> DungeonDump::to_pretty_json() const {
-  // Writing to memory cannot fail short of running out of it, which throws.
-  return json::to_pretty_json(*this);
-}
+codec::ByteBuffer DungeonDump::to_pretty_json() const { return json::to_pretty_json(*this); }
 
 codec::Result<codec::ByteBuffer, JsonError> DungeonDump::reconstruct() const {
   if (format != kDumpFormat) return tl::unexpected(JsonError(FormatTag{format}));

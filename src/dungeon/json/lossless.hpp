@@ -25,9 +25,6 @@ inline constexpr std::size_t kMaxBlockStart = 16777216;
 struct Base64Failed {
   json::Base64Error error;
 };
-struct JsonWriteFailed {
-  std::string description;
-};
 struct FormatTag {
   std::string tag;
 };
@@ -49,8 +46,7 @@ struct BodyExceedsSeed {
 };
 
 // Why a document could not be written or turned back into a file.
-class JsonError
-    : public codec::VariantError<Base64Failed, JsonWriteFailed, FormatTag, LengthMismatch, TooLarge, BodyExceedsSeed> {
+class JsonError : public codec::VariantError<Base64Failed, FormatTag, LengthMismatch, TooLarge, BodyExceedsSeed> {
  public:
   using VariantError::VariantError;
   std::string message() const;
@@ -70,7 +66,8 @@ struct DungeonDump {
   std::string tile_block_seed;  // the whole tile data block, Base64
 
   static DungeonDump from_dungeon(const Dungeon& dungeon);
-  codec::Result<codec::ByteBuffer, JsonError> to_pretty_json() const;
+  // Writing to memory cannot fail short of running out of it, which throws.
+  codec::ByteBuffer to_pretty_json() const;
   // The dungeon file bytes. Checks only what rebuilding needs: the format
   // tag, the schema version, one body per descriptor, the seed's Base64, the
   // size of the bytes before the tile block, and that every body fits in the

@@ -37,11 +37,6 @@ struct VoprojectErrorText {
 // holding its value, and where the value comes from. The one list decodes
 // the values and writes them, in the order listed.
 
-// Bits first..last (inclusive, counted from the least significant) of a word.
-constexpr unsigned bits(unsigned word, unsigned first, unsigned last) {
-  return (word >> first) & ((1u << (last - first + 1)) - 1);
-}
-
 // A field holding bits first..last of one word of its source (a record, a
 // map descriptor or the file header); a bool field holds one bit.
 template <class Json, class T, class Source, class Word>
@@ -53,7 +48,7 @@ struct BitsField {
   unsigned last;
 
   void decode(Json& value, const Source& source) const {
-    const unsigned field = bits(source.*word, first, last);
+    const unsigned field = WordBits{first, last}.of(source.*word);
     if constexpr (std::is_same_v<T, bool>) {
       value.*member = field != 0;
     } else {
@@ -77,6 +72,11 @@ template <class Json, class T, class Source, class Word>
 constexpr BitsField<Json, T, Source, Word> field(std::string_view key, T Json::*member, Word Source::*word,
                                                  unsigned first, unsigned last) {
   return {key, member, word, first, last};
+}
+template <class Json, class T, class Source, class Word>
+constexpr BitsField<Json, T, Source, Word> field(std::string_view key, T Json::*member, Word Source::*word,
+                                                 WordBits bits) {
+  return {key, member, word, bits.first, bits.last};
 }
 template <class Json, class Source, class Word>
 constexpr BitsField<Json, bool, Source, Word> flag(std::string_view key, bool Json::*member, Word Source::*word,
@@ -225,10 +225,10 @@ constexpr auto fields_of(const MapJson*) {
 constexpr auto fields_of(const DungeonJson*) {
   return std::tuple{
       whole("randomGraphicsSeed", &DungeonJson::random_graphics_seed, &FileHeader::random_seed),
-      field("startX", &DungeonJson::start_x, &FileHeader::start_party_pos, 0, 4),
-      field("startY", &DungeonJson::start_y, &FileHeader::start_party_pos, 5, 9),
-      field("startDir", &DungeonJson::start_dir, &FileHeader::start_party_pos, 10, 11),
-      derived("startMap", &DungeonJson::start_map),  // always 0: the party starts on the first map
+      field("startX", &DungeonJson::start_x, &FileHeader::start_party_pos, kStartColumn),
+      field("startY", &DungeonJson::start_y, &FileHeader::start_party_pos, kStartRow),
+      field("startDir", &DungeonJson::start_dir, &FileHeader::start_party_pos, kStartFacing),
+      derived("startMap", &DungeonJson::start_map),  // kStartMap
   };
 }
 
@@ -268,8 +268,8 @@ DoorJson decode(const Door& r, const Place& place) {
   DoorJson d = decode_fields<DoorJson>(r);
   const unsigned a = r.attributes;
   // Each map offers two door kinds in its descriptor; bit 0 picks one.
-  d.door_type = (a & 1u) != 0 ? bits(place.map.w14, 12, 15) : bits(place.map.w14, 8, 11);
-  const unsigned ornate = bits(a, 1, 4);
+  d.door_type = (a & 1u) != 0 ? WordBits{12, 15}.of(place.map.w14) : WordBits{8, 11}.of(place.map.w14);
+  const unsigned ornate = WordBits{1, 4}.of(a);
   const auto& decorations = place.body.door_decoration_graphics;
   d.door_ornate = ornate < decorations.size() ? decorations[ornate] : -1;
   return d;
@@ -282,7 +282,7 @@ ActuatorJson decode(const Actuator& r, const Place& place) {
   ActuatorJson act = decode_fields<ActuatorJson>(r);
   // The decoration belongs to the wall when the chain starts on a wall
   // square, to the floor otherwise.
-  const int ornate = static_cast<int>(bits(r.behaviour, 12, 15));
+  const int ornate = static_cast<int>(WordBits{12, 15}.of(r.behaviour));
   (tile_type(place.tile) == 0 ? act.wall_ornate : act.floor_ornate) = ornate;
   return act;
 }
@@ -396,9 +396,8 @@ codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std
       if (!tile_has_objects(t)) continue;
       const auto first = dungeon.first_object_on_tile(index, x, y);
       if (!first || !oid_is_reference(*first)) return tl::unexpected(DanglingTileObject{index, x, y});
-      auto position = walker.visit(*first, index, t);
-      if (!position) return tl::unexpected(std::move(position.error()));
-      m.tile_obj_refs[p] = *position;
+      ZARV_TRY(position, walker.visit(*first, index, t));
+      m.tile_obj_refs[p] = position;
     }
   }
   return m;
@@ -477,9 +476,8 @@ codec::Result<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
   document.maps.reserve(n_maps);
   DfsWalker walker(dungeon);
   for (std::size_t i = 0; i < n_maps; ++i) {
-    auto map = build_map(dungeon, i, walker);
-    if (!map) return tl::unexpected(std::move(map.error()));
-    document.maps.push_back(std::move(*map));
+    ZARV_TRY(map, build_map(dungeon, i, walker));
+    document.maps.push_back(std::move(map));
   }
   document.objs = walker.take_objs();
   return document;
@@ -506,10 +504,9 @@ void write_voproject(const DungeonJson& document, codec::ByteBuffer& out) {
 }
 
 codec::Result<codec::ByteBuffer, VoprojectDumpError> dump_dungeon(const Dungeon& dungeon) {
-  auto document = build(dungeon);
-  if (!document) return tl::unexpected(std::move(document.error()));
+  ZARV_TRY(document, build(dungeon));
   codec::ByteBuffer out;
-  write_voproject(*document, out);
+  write_voproject(document, out);
   return out;
 }
 

@@ -210,7 +210,7 @@ struct DungeonJson {
   unsigned start_x = 0;
   unsigned start_y = 0;
   unsigned start_dir = 0;
-  unsigned start_map = 0;  // always 0: the party starts on the first map
+  unsigned start_map = kStartMap;
   std::vector<MapJson> maps;
   std::vector<ObjVariant> objs;
   bool operator==(const DungeonJson&) const = default;
@@ -234,7 +234,6 @@ class DfsWalker {
   // tile byte is `tile`, and returns the position of its first object.
   codec::Result<std::int32_t, VoprojectDumpError> visit(Oid oid, std::size_t map, Tile tile);
 
-  const std::vector<ObjVariant>& objs() const { return objs_; }
   std::vector<ObjVariant> take_objs() { return std::move(objs_); }
 
  private:

@@ -22,6 +22,10 @@ enum class PayloadForm : std::uint8_t {
   Body4,      // format 5 otherwise (and every overlay): the 4-bit body codec
 };
 
+// The form every overlay (an image drawn over its underlay) is stored in,
+// whatever the archive format.
+inline constexpr PayloadForm kOverlayForm = PayloadForm::Body4;
+
 // The form's name as the image list shows it ("C4towns", "LZ77 mode 2",
 // "4-bit body", ...).
 std::string_view payload_form_name(PayloadForm form);

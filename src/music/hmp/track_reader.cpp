@@ -76,7 +76,7 @@ codec::Result<Track, Error> read_track(std::span<const std::uint8_t> data, std::
   // of many gigabytes up front: beyond it the list grows as needed.
   track.events.reserve(std::min<std::size_t>(data.size() / 3 * 2 + 2, kEventReserveCap));
   TrackBuilder builder(track);
-  if (auto read = read_track_events(data, track_number, builder); !read) return tl::unexpected(std::move(read.error()));
+  ZARV_TRY_VOID(read_track_events(data, track_number, builder));
   return track;
 }
 

@@ -2,6 +2,7 @@
 // nibble and a colour nibble, sometimes followed by a count and literals;
 // every step takes an even number of nibbles, so commands sit in the high
 // half of a byte.
+#include "codec/result.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/decoders/nibbles.hpp"
 #include "graphics/image/decoders/row_model.hpp"
@@ -77,9 +78,8 @@ codec::Result<Image, ImageError> decode_c4towns(Payload payload, std::uint16_t w
   RowWriter out(buffer.data(), buffer.size(), width, stride);
   Nibbles in(payload, kStreamStart);
   while (!out.full()) {
-    auto stepped = run_step(in, out);
-    if (!stepped) return tl::unexpected(std::move(stepped.error()));
-    if (!*stepped) break;
+    ZARV_TRY(stepped, run_step(in, out));
+    if (!stepped) break;
   }
   Image image;
   image.pixels = strip_row_padding(std::move(buffer), width, stride, height);

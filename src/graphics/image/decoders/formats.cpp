@@ -14,17 +14,15 @@ codec::Result<Image, ImageError> decode_format5_lz77(Payload payload, const Imag
   Image image;
   image.width = header.width();
   image.height = header.height();
-  auto pixels = decode_lz77(payload.subspan(lz77::kStreamStart), std::size_t{image.width} * image.height, shift);
-  if (!pixels) return tl::unexpected(std::move(pixels.error()));
-  image.pixels = std::move(*pixels);
+  ZARV_TRY(pixels, decode_lz77(payload.subspan(lz77::kStreamStart), std::size_t{image.width} * image.height, shift));
+  image.pixels = std::move(pixels);
   return image;
 }
 
 codec::Result<Image, ImageError> parse_format(Payload payload, ByteOrder order, std::uint16_t format_version,
                                               bool eight_bit, bool trailing_palette) {
-  auto form = classify_payload(payload, order, format_version, eight_bit);
-  if (!form) return tl::unexpected(std::move(form.error()));
-  return decode_payload(*form, payload, order, trailing_palette);
+  ZARV_TRY(form, classify_payload(payload, order, format_version, eight_bit));
+  return decode_payload(form, payload, order, trailing_palette);
 }
 
 }  // namespace
