@@ -11,7 +11,7 @@
 
 #include "bench_counts.hpp"
 #include "convert/operations.hpp"
-#include "music/mac_rsrc.hpp"
+#include "mac/resource_fork.hpp"
 #include "music/wav.hpp"
 #include "samples/mac_samples.hpp"
 
@@ -33,7 +33,7 @@ const std::vector<std::uint8_t>& large_sound() {
 void BM_ResourceForkOpen(benchmark::State& state) {
   const auto& fork = large_fork();
   for (auto _ : state) {
-    auto parsed = zarv::music::ResourceFork::open(fork);
+    auto parsed = zarv::mac::ResourceFork::open(fork);
     if (!parsed || parsed->resources.size() != kResources) {
       state.SkipWithError("the large fork does not list");
       break;

@@ -8,10 +8,10 @@
 #include "convert/detect_save.hpp"
 #include "convert/operations.hpp"
 #include "graphics/archive.hpp"
+#include "mac/resource_fork.hpp"
+#include "mac/snd.hpp"
 #include "music/detect.hpp"
 #include "music/format.hpp"
-#include "music/mac_rsrc.hpp"
-#include "music/snd.hpp"
 #include "ovn/ovn.hpp"
 #include "saves/save_dump.hpp"
 
@@ -85,24 +85,24 @@ std::optional<Identified> as_save(std::span<const std::uint8_t> bytes) {
                                 party.player_x, party.player_y, plural(party.game_tick, "tick", "ticks"))};
 }
 
-const char* wrapper_name(music::ForkWrapper wrapper) {
+const char* wrapper_name(mac::ForkWrapper wrapper) {
   switch (wrapper) {
-    case music::ForkWrapper::Raw:
+    case mac::ForkWrapper::Raw:
       return "bare";
-    case music::ForkWrapper::AppleDouble:
+    case mac::ForkWrapper::AppleDouble:
       return "in AppleDouble";
-    case music::ForkWrapper::MacBinary:
+    case mac::ForkWrapper::MacBinary:
       return "in MacBinary";
   }
   return "bare";
 }
 
 std::optional<Identified> as_resource_fork(std::span<const std::uint8_t> bytes) {
-  auto unwrapped = music::unwrap_resource_fork_tagged(bytes);
+  auto unwrapped = mac::unwrap_resource_fork_tagged(bytes);
   if (!unwrapped) return std::nullopt;
-  auto fork = music::ResourceFork::parse(unwrapped->fork);
+  auto fork = mac::ResourceFork::parse(unwrapped->fork);
   if (!fork) return std::nullopt;
-  std::set<music::TypeCode> types;
+  std::set<mac::TypeCode> types;
   for (const auto& resource : fork->resources) types.insert(resource.type_code);
   return Identified{FileKind::ResourceFork, fmt::format("{}, {} of {}", wrapper_name(unwrapped->wrapper),
                                                         plural(fork->resources.size(), "resource", "resources"),
@@ -110,7 +110,7 @@ std::optional<Identified> as_resource_fork(std::span<const std::uint8_t> bytes) 
 }
 
 std::optional<Identified> as_sound(std::span<const std::uint8_t> bytes) {
-  auto sound = music::Snd::parse(bytes);
+  auto sound = mac::Snd::parse(bytes);
   if (!sound || sound->sample_rate == 0) return std::nullopt;
   return Identified{FileKind::MacSound, fmt::format("8-bit, {} Hz, {}, {:.2f} s", sound->sample_rate,
                                                     plural(sound->samples.size(), "sample", "samples"),

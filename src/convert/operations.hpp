@@ -13,9 +13,9 @@
 #include "codec/result.hpp"
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
-#include "music/hmp/smf.hpp"
-#include "music/mac_rsrc.hpp"
+#include "mac/resource_fork.hpp"
 #include "music/mod_render.hpp"
+#include "music/smf/smf.hpp"
 
 namespace zarv::convert {
 
@@ -112,7 +112,7 @@ inline constexpr std::size_t kResourceListGrowth = 64;
 std::size_t resource_list_limit(std::size_t input_size);
 // A copy of the payload of the first resource with this type (in stored
 // byte order) and id; ResourceNotFound when there is none.
-Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id);
+Output resfork_extract(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id);
 
 // A hunk executable summarised as JSON: n_hunks, the three memory sizes of
 // its type-0x10 hunk and checksums_ok (all four checksums valid).

@@ -6,8 +6,8 @@
 #include "convert/operations.hpp"
 #include "convert/utf8_lossy.hpp"
 #include "json/writer.hpp"
-#include "music/mac_rsrc.hpp"
-#include "music/snd.hpp"
+#include "mac/resource_fork.hpp"
+#include "mac/snd.hpp"
 
 namespace zarv::convert {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // A listed resource takes about this much JSON besides its name.
 constexpr std::size_t kListEntryEstimate = 110;
 
-void write_resource_info(json::Writer& writer, const music::Resource& resource, std::string& scratch) {
+void write_resource_info(json::Writer& writer, const mac::Resource& resource, std::string& scratch) {
   writer.begin_object();
   writer.key("type_code");
   decode_utf8_lossy(resource.type_code, scratch);
@@ -41,7 +41,7 @@ std::size_t resource_list_limit(std::size_t input_size) {
 }
 
 Output resfork_list_json(Bytes bytes) {
-  ZARV_TRY(fork, music::ResourceFork::open(bytes));
+  ZARV_TRY(fork, mac::ResourceFork::open(bytes));
   const std::size_t limit = resource_list_limit(bytes.size());
   const std::size_t total = fork.resources.size();
   codec::ByteBuffer out;
@@ -61,9 +61,9 @@ Output resfork_list_json(Bytes bytes) {
 namespace {
 
 // What the fork holds instead of the resource asked for.
-ResourceNotFound not_found(const music::ResourceFork& fork, const music::TypeCode& type_code, std::int16_t id) {
+ResourceNotFound not_found(const mac::ResourceFork& fork, const mac::TypeCode& type_code, std::int16_t id) {
   ResourceNotFound missing{type_code, id, {}, {}};
-  for (const music::Resource& r : fork.resources) {
+  for (const mac::Resource& r : fork.resources) {
     if (r.type_code == type_code) missing.ids_of_type.push_back(r.id);
     if (std::find(missing.types_present.begin(), missing.types_present.end(), r.type_code) ==
         missing.types_present.end())
@@ -74,15 +74,15 @@ ResourceNotFound not_found(const music::ResourceFork& fork, const music::TypeCod
 
 }  // namespace
 
-Output resfork_extract(Bytes bytes, const music::TypeCode& type_code, std::int16_t id) {
-  ZARV_TRY(fork, music::ResourceFork::open(bytes));
-  const music::Resource* resource = fork.find(type_code, id);
+Output resfork_extract(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id) {
+  ZARV_TRY(fork, mac::ResourceFork::open(bytes));
+  const mac::Resource* resource = fork.find(type_code, id);
   if (resource == nullptr) return tl::unexpected(ConvertError(not_found(fork, type_code, id)));
   return codec::ByteBuffer(resource->data);
 }
 
 Output music_snd_to_wav(Bytes bytes) {
-  ZARV_TRY(snd, music::Snd::parse(bytes));
+  ZARV_TRY(snd, mac::Snd::parse(bytes));
   return snd.to_wav();
 }
 

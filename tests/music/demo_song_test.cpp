@@ -5,8 +5,8 @@
 
 #include "music/detect.hpp"
 #include "music/hmp/hmp.hpp"
-#include "music/hmp/smf.hpp"
 #include "music/independent_reader.hpp"
+#include "music/smf/smf.hpp"
 #include "samples/music_samples.hpp"
 
 namespace zarv::music {

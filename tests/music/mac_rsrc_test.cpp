@@ -1,5 +1,3 @@
-#include "music/mac_rsrc.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,10 +5,11 @@
 #include <vector>
 
 #include "codec/byte_cursor.hpp"
+#include "mac/resource_fork.hpp"
 #include "samples/mac_samples.hpp"
 #include "support/big_endian_patch.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 namespace {
 
 using samples::ForkResource;
@@ -262,4 +261,4 @@ TEST(ResourceFork, FindsTheFirstByStoredTypeAndId) {
 }
 
 }  // namespace
-}  // namespace zarv::music
+}  // namespace zarv::mac

@@ -1,4 +1,4 @@
-#include "music/hmp/smf.hpp"
+#include "music/smf/smf.hpp"
 
 #include <gtest/gtest.h>
 

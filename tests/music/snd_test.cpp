@@ -1,4 +1,4 @@
-#include "music/snd.hpp"
+#include "mac/snd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "samples/mac_samples.hpp"
 #include "support/big_endian_patch.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
@@ -127,4 +127,4 @@ TEST(Snd, ToWavCopiesTheSamplesUnchanged) {
 }
 
 }  // namespace
-}  // namespace zarv::music
+}  // namespace zarv::mac

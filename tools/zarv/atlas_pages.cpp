@@ -15,10 +15,10 @@
 #include "convert/operations.hpp"
 #include "dungeon/body.hpp"
 #include "graphics/archive.hpp"
+#include "mac/resource_fork.hpp"
+#include "mac/snd.hpp"
 #include "map_picture.hpp"
 #include "music/hmp/hmp.hpp"
-#include "music/mac_rsrc.hpp"
-#include "music/snd.hpp"
 #include "ovn/ovn.hpp"
 #include "resource_names.hpp"
 #include "saves/save_dump.hpp"
@@ -398,14 +398,14 @@ void sound_page(Page& page, std::span<const std::uint8_t> bytes) {
 }
 
 void resource_fork_page(Page& page, std::span<const std::uint8_t> bytes) {
-  auto fork = music::ResourceFork::open(bytes);
+  auto fork = mac::ResourceFork::open(bytes);
   if (!fork) return page.problem(fork.error().message());
-  static constexpr music::TypeCode kSound = {'s', 'n', 'd', ' '};
+  static constexpr mac::TypeCode kSound = {'s', 'n', 'd', ' '};
   page.html += "<table>\n" + row({"type", "id", "name", "bytes", "sound"}, "th");
   for (const auto& r : fork->resources) {
     std::string sound;
     if (r.type_code == kSound) {
-      auto snd = music::Snd::parse(r.data);
+      auto snd = mac::Snd::parse(r.data);
       if (!snd) {
         sound = "<span class=\"problem\">" + html_escape(snd.error().message()) + "</span>";
       } else {

@@ -14,8 +14,8 @@
 #include "cli_support.hpp"
 #include "codec/result.hpp"
 #include "convert/operations.hpp"
-#include "music/mac_rsrc.hpp"
-#include "music/snd.hpp"
+#include "mac/resource_fork.hpp"
+#include "mac/snd.hpp"
 #include "music/wav.hpp"
 #include "output_budget.hpp"
 #include "resource_names.hpp"
@@ -25,12 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const music::TypeCode kSndType = {'s', 'n', 'd', ' '};
+const mac::TypeCode kSndType = {'s', 'n', 'd', ' '};
 
 // The fork in `bytes` (read from `input`), or nothing after saying why not.
 // The fork's resources are views into `bytes`.
-std::optional<music::ResourceFork> open_fork(const std::string& input, std::span<const std::uint8_t> bytes) {
-  auto fork = music::ResourceFork::open(bytes);
+std::optional<mac::ResourceFork> open_fork(const std::string& input, std::span<const std::uint8_t> bytes) {
+  auto fork = mac::ResourceFork::open(bytes);
   if (!fork) {
     report_failure({input, bytes}, "resfork", fork.error().message());
     return std::nullopt;
@@ -46,12 +46,12 @@ struct ForkListArgs {
 
 // The table people read; nothing past the bound a JSON list has, which
 // only a fork of many references to one long name reaches.
-codec::Result<std::string, convert::ConvertError> table_of(const music::ResourceFork& fork, std::size_t input_size) {
+codec::Result<std::string, convert::ConvertError> table_of(const mac::ResourceFork& fork, std::size_t input_size) {
   const std::size_t limit = convert::resource_list_limit(input_size);
   std::string table = "TYPE          ID        SIZE  NAME\n";
   char line[64];
   for (std::size_t i = 0; i < fork.resources.size(); ++i) {
-    const music::Resource& r = fork.resources[i];
+    const mac::Resource& r = fork.resources[i];
     const std::string type = "'" + escaped_text(r.type_code) + "'";
     std::snprintf(line, sizeof line, "%-8s  %6d  %10zu  ", type.c_str(), r.id, r.data.size());
     table += line;
@@ -96,7 +96,7 @@ int run_fork_extract(const ForkExtractArgs& args) {
   }
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  music::TypeCode code{};
+  mac::TypeCode code{};
   for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(*type >> (24 - 8 * i));
   const auto payload = convert::resfork_extract(bytes->span(), code, static_cast<std::int16_t>(args.id));
   if (!payload) {
@@ -121,7 +121,7 @@ struct ExtractAllArgs {
 struct PlannedFile {
   std::string name;
   std::span<const std::uint8_t> payload;
-  std::optional<music::Snd> sound;
+  std::optional<mac::Snd> sound;
   std::uint64_t size = 0;
 };
 
@@ -174,22 +174,22 @@ std::string reason_of(const FileError& error, const std::string& path) {
   return reason.erase(from, at + path.size() - from);
 }
 
-std::string resource_text(const music::Resource& r) {
+std::string resource_text(const mac::Resource& r) {
   return "'" + escaped_text(r.type_code) + "' " + std::to_string(r.id);
 }
 
 // Every file, in map order: TYPE_ID.bin for each resource and TYPE_ID.wav
 // for each sound; a sound that does not decode is a failure at once.
-std::vector<PlannedFile> plan_files(const music::ResourceFork& fork, Failures& failures, std::size_t& sounds) {
+std::vector<PlannedFile> plan_files(const mac::ResourceFork& fork, Failures& failures, std::size_t& sounds) {
   std::vector<PlannedFile> files;
   files.reserve(fork.resources.size());
   ResourceStems stems;
-  for (const music::Resource& r : fork.resources) {
+  for (const mac::Resource& r : fork.resources) {
     const std::string stem = stems.claim(r.type_code, r.id);
     files.push_back({stem + ".bin", r.data, std::nullopt, r.data.size()});
     if (r.type_code != kSndType) continue;
     ++sounds;
-    auto snd = music::Snd::parse(r.data);
+    auto snd = mac::Snd::parse(r.data);
     if (!snd) {
       failures.add(snd.error().message(), stem + ".wav");
       continue;
@@ -201,7 +201,7 @@ std::vector<PlannedFile> plan_files(const music::ResourceFork& fork, Failures& f
 }
 
 // Why the planned files must not be written, or nothing when they may.
-std::optional<std::string> refusal(const ExtractAllArgs& args, const music::ResourceFork& fork,
+std::optional<std::string> refusal(const ExtractAllArgs& args, const mac::ResourceFork& fork,
                                    const std::vector<PlannedFile>& files, std::size_t input_size) {
   if (!args.allow_shared_payloads) {
     if (const auto shared = fork.shared_payloads()) {

@@ -2,8 +2,8 @@
 
 #include "codec/result.hpp"
 #include "music/hmp/parser.hpp"
-#include "music/hmp/smf.hpp"
 #include "music/hmp/track_reader.hpp"
+#include "music/smf/smf.hpp"
 
 namespace zarv::music {
 

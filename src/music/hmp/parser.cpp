@@ -6,7 +6,7 @@
 #include "codec/byte_cursor.hpp"
 #include "codec/result.hpp"
 #include "music/check_range.hpp"
-#include "music/hmp/smf.hpp"
+#include "music/smf/smf.hpp"
 
 namespace zarv::music::hmp {
 namespace {

@@ -1,11 +1,11 @@
-#include "music/snd.hpp"
+#include "mac/snd.hpp"
 
 #include "codec/result.hpp"
+#include "mac/byte_order.hpp"
 #include "music/check_range.hpp"
-#include "music/mac_byte_order.hpp"
 #include "music/wav.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 namespace {
 
 constexpr std::size_t kSndHeaderSize = 6;
@@ -19,12 +19,12 @@ constexpr std::uint16_t kBufferCmdWithOffset = 0x8051;
 constexpr std::uint8_t kStandardHeader = 0x00;
 
 // The sound header offset of the first command that locates the samples.
-codec::Result<std::size_t, Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {
+codec::Result<std::size_t, music::Error> sound_header_offset(const codec::FixedTable<kCommandSize>& commands) {
   for (const auto command : commands) {
     const std::uint16_t code = command.load<std::uint16_t, 0>(kBig);
     if (code == kSoundCmdWithOffset || code == kBufferCmdWithOffset) return command.load<std::uint32_t, 4>(kBig);
   }
-  return tl::unexpected(Error(SndNoSoundCommand{}));
+  return tl::unexpected(music::Error(music::SndNoSoundCommand{}));
 }
 
 }  // namespace
@@ -34,26 +34,26 @@ std::uint32_t rate_from_fixed(std::uint32_t fixed) {
   return static_cast<std::uint32_t>((std::uint64_t{fixed} + 0x8000) >> 16);
 }
 
-codec::Result<Snd, Error> Snd::parse(std::span<const std::uint8_t> resource) {
+codec::Result<Snd, music::Error> Snd::parse(std::span<const std::uint8_t> resource) {
   const codec::ByteCursor input(resource);
   auto snd_header = input.fixed_at<kSndHeaderSize>(0);
-  if (!snd_header) return tl::unexpected(Error(Truncated{kSndHeaderSize, resource.size()}));
+  if (!snd_header) return tl::unexpected(music::Error(music::Truncated{kSndHeaderSize, resource.size()}));
   const std::uint16_t format = snd_header->load<std::uint16_t, 0>(kBig);
-  if (format != kFormat2) return tl::unexpected(Error(SndFormat{format}));
+  if (format != kFormat2) return tl::unexpected(music::Error(music::SndFormat{format}));
   const std::size_t command_count = snd_header->load<std::uint16_t, 4>(kBig);
   auto commands = input.table_at<kCommandSize>(kSndHeaderSize, command_count);
-  if (!commands) return tl::unexpected(out_of_range("command_block", commands.error()));
+  if (!commands) return tl::unexpected(music::out_of_range("command_block", commands.error()));
 
   ZARV_TRY(header_at, sound_header_offset(*commands));
   auto header = input.fixed_at<kSoundHeaderSize>(header_at);
-  if (!header) return tl::unexpected(out_of_range("sound_header", header.error()));
+  if (!header) return tl::unexpected(music::out_of_range("sound_header", header.error()));
   const std::uint8_t encoding = header->byte<20>();
-  if (encoding != kStandardHeader) return tl::unexpected(Error(SndEncoding{encoding}));
+  if (encoding != kStandardHeader) return tl::unexpected(music::Error(music::SndEncoding{encoding}));
   auto samples = input.range(header_at + kSoundHeaderSize, header->load<std::uint32_t, 4>(kBig));
-  if (!samples) return tl::unexpected(out_of_range("sample_data", samples.error()));
+  if (!samples) return tl::unexpected(music::out_of_range("sample_data", samples.error()));
   return Snd{*samples, rate_from_fixed(header->load<std::uint32_t, 8>(kBig))};
 }
 
-codec::ByteBuffer Snd::to_wav() const { return pcm8_mono_to_wav(sample_rate, samples); }
+codec::ByteBuffer Snd::to_wav() const { return music::pcm8_mono_to_wav(sample_rate, samples); }
 
-}  // namespace zarv::music
+}  // namespace zarv::mac

@@ -8,7 +8,7 @@
 #include "codec/result.hpp"
 #include "music/error.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 
 struct Snd {
   // Unsigned 8-bit samples (128 is silence), a view into the resource.
@@ -19,7 +19,7 @@ struct Snd {
   // Reads the sampled sound that the first soundCmd or bufferCmd with the
   // data-offset flag points to; other commands and trailing bytes are
   // ignored.
-  static codec::Result<Snd, Error> parse(std::span<const std::uint8_t> resource);
+  static codec::Result<Snd, music::Error> parse(std::span<const std::uint8_t> resource);
   codec::ByteBuffer to_wav() const;
 };
 
@@ -27,4 +27,4 @@ struct Snd {
 // from 0xFFFF8000 round up to 65536 rather than wrapping to 0 Hz.
 std::uint32_t rate_from_fixed(std::uint32_t fixed);
 
-}  // namespace zarv::music
+}  // namespace zarv::mac

@@ -12,7 +12,7 @@
 #include "codec/result.hpp"
 #include "music/error.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 
 using TypeCode = std::array<std::uint8_t, 4>;
 
@@ -27,7 +27,7 @@ struct UnwrappedFork {
 // The resource fork inside `input`, tried in order: AppleDouble (its magic),
 // MacBinary (a header that passes the test and declares a resource fork),
 // and otherwise the whole input as a bare fork.
-codec::Result<UnwrappedFork, Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input);
+codec::Result<UnwrappedFork, music::Error> unwrap_resource_fork_tagged(std::span<const std::uint8_t> input);
 
 struct Resource {
   // The payload, without its length prefix.
@@ -52,9 +52,9 @@ struct ResourceFork {
   std::vector<Resource> resources;
 
   // Reads a bare fork. Offsets in its errors count from the fork's start.
-  static codec::Result<ResourceFork, Error> parse(std::span<const std::uint8_t> fork);
+  static codec::Result<ResourceFork, music::Error> parse(std::span<const std::uint8_t> fork);
   // Unwraps, then parses the fork's bytes.
-  static codec::Result<ResourceFork, Error> open(std::span<const std::uint8_t> input);
+  static codec::Result<ResourceFork, music::Error> open(std::span<const std::uint8_t> input);
 
   // Resources whose payloads (each with its length field) share bytes. A
   // well-formed fork gives every resource a payload of its own; one that
@@ -68,4 +68,4 @@ struct ResourceFork {
   const Resource* find(const TypeCode& type_code, std::int16_t id) const;
 };
 
-}  // namespace zarv::music
+}  // namespace zarv::mac

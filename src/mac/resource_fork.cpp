@@ -1,4 +1,4 @@
-#include "music/mac_rsrc.hpp"
+#include "mac/resource_fork.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "codec/result.hpp"
+#include "mac/byte_order.hpp"
 #include "music/check_range.hpp"
-#include "music/mac_byte_order.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 namespace {
 
 constexpr std::size_t kForkHeaderSize = 16;
@@ -66,7 +66,7 @@ std::optional<SharedRanges> find_overlaps(const std::vector<ByteRange>& ranges) 
   return shared;
 }
 
-std::optional<ReferenceListsOverlap> overlapping_lists(const std::vector<TypeEntry>& types) {
+std::optional<music::ReferenceListsOverlap> overlapping_lists(const std::vector<TypeEntry>& types) {
   std::vector<ByteRange> lists;
   lists.reserve(types.size());
   for (const TypeEntry& t : types) lists.push_back({t.references_at, t.references_at + t.count * kReferenceSize});
@@ -74,7 +74,8 @@ std::optional<ReferenceListsOverlap> overlapping_lists(const std::vector<TypeEnt
   if (!shared) return std::nullopt;
   const TypeEntry& a = types[shared->first];
   const TypeEntry& b = types[shared->second];
-  return ReferenceListsOverlap{shared->first, a.references_at, a.count, shared->second, b.references_at, b.count};
+  return music::ReferenceListsOverlap{shared->first,  a.references_at, a.count,
+                                      shared->second, b.references_at, b.count};
 }
 
 // Everything one reference needs besides its type.
@@ -84,8 +85,9 @@ struct ForkLayout {
   std::size_t name_list;
 };
 
-codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
-                                              const TypeCode& type_code) {
+codec::Result<Resource, music::Error> read_reference(const ForkLayout& layout,
+                                                     codec::FixedBytes<kReferenceSize> reference,
+                                                     const TypeCode& type_code) {
   const auto& fork = layout.fork;
   Resource resource;
   resource.type_code = type_code;
@@ -95,17 +97,17 @@ codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::F
 
   const std::size_t length_at = layout.data_offset + payload_offset;
   auto payload_length = fork.read_at<std::uint32_t>(length_at, kBig);
-  if (!payload_length) return tl::unexpected(out_of_range("resource_payload_length", payload_length.error()));
+  if (!payload_length) return tl::unexpected(music::out_of_range("resource_payload_length", payload_length.error()));
   auto payload = fork.range(length_at + 4, *payload_length);
-  if (!payload) return tl::unexpected(out_of_range("resource_payload", payload.error()));
+  if (!payload) return tl::unexpected(music::out_of_range("resource_payload", payload.error()));
   resource.data = *payload;
 
   if (name_offset != kNoName) {
     const std::size_t name_at = layout.name_list + name_offset;
     auto length = fork.read_at<std::uint8_t>(name_at, kBig);
-    if (!length) return tl::unexpected(out_of_range("name_length", length.error()));
+    if (!length) return tl::unexpected(music::out_of_range("name_length", length.error()));
     auto name = fork.range(name_at + 1, *length);
-    if (!name) return tl::unexpected(out_of_range("name_bytes", name.error()));
+    if (!name) return tl::unexpected(music::out_of_range("name_bytes", name.error()));
     resource.name = *name;
   }
   return resource;
@@ -113,25 +115,25 @@ codec::Result<Resource, Error> read_reference(const ForkLayout& layout, codec::F
 
 }  // namespace
 
-codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint8_t> bytes) {
+codec::Result<ResourceFork, music::Error> ResourceFork::parse(std::span<const std::uint8_t> bytes) {
   const codec::ByteCursor fork(bytes);
   const std::size_t len = bytes.size();
   auto header = fork.fixed_at<kForkHeaderSize>(0);
-  if (!header) return tl::unexpected(Error(Truncated{kForkHeaderSize, len}));
+  if (!header) return tl::unexpected(music::Error(music::Truncated{kForkHeaderSize, len}));
   const std::size_t data_offset = header->load<std::uint32_t, 0>(kBig);
   const std::size_t map_at = header->load<std::uint32_t, 4>(kBig);
-  if (data_offset >= len) return tl::unexpected(Error(OutOfRange{"data_offset", data_offset, len}));
+  if (data_offset >= len) return tl::unexpected(music::Error(music::OutOfRange{"data_offset", data_offset, len}));
   auto map = fork.fixed_at<kMapMinimumSize>(map_at);
-  if (!map) return tl::unexpected(out_of_range("resource_map", map.error()));
+  if (!map) return tl::unexpected(music::out_of_range("resource_map", map.error()));
 
   const std::size_t type_list = map_at + map->load<std::uint16_t, 24>(kBig);
   const std::size_t name_list = map_at + map->load<std::uint16_t, 26>(kBig);
   auto stored_types = fork.read_at<std::uint16_t>(type_list, kBig);
-  if (!stored_types) return tl::unexpected(out_of_range("type_list_count", stored_types.error()));
+  if (!stored_types) return tl::unexpected(music::out_of_range("type_list_count", stored_types.error()));
   const std::size_t type_count = *stored_types == 0xFFFF ? 0 : std::size_t{*stored_types} + 1;
   // A short list is named by where it starts, its count.
   auto types = fork.table_at<kTypeEntrySize>(type_list + 2, type_count);
-  if (!types) return tl::unexpected(Error(OutOfRange{"type_list", type_list, len}));
+  if (!types) return tl::unexpected(music::Error(music::OutOfRange{"type_list", type_list, len}));
 
   std::vector<TypeEntry> type_entries;
   type_entries.reserve(type_count);
@@ -141,17 +143,17 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
   // more than the fork can describe.
   std::size_t total = 0;
   for (const TypeEntry& type : type_entries) total += type.count;
-  if (total > len / kReferenceSize) return tl::unexpected(Error(ReferenceCountTooLarge{total, len}));
+  if (total > len / kReferenceSize) return tl::unexpected(music::Error(music::ReferenceCountTooLarge{total, len}));
   // Lists that share references would list them once per type: a small
   // fork could then name millions of resources.
-  if (auto overlap = overlapping_lists(type_entries)) return tl::unexpected(Error(*overlap));
+  if (auto overlap = overlapping_lists(type_entries)) return tl::unexpected(music::Error(*overlap));
 
   ResourceFork result;
   result.resources.reserve(total);
   const ForkLayout layout{fork, data_offset, name_list};
   for (const TypeEntry& type : type_entries) {
     auto references = fork.table_at<kReferenceSize>(type.references_at, type.count);
-    if (!references) return tl::unexpected(out_of_range("reference_list_entries", references.error()));
+    if (!references) return tl::unexpected(music::out_of_range("reference_list_entries", references.error()));
     for (const auto reference : *references) {
       ZARV_TRY(resource, read_reference(layout, reference, type.code));
       result.resources.push_back(resource);
@@ -160,7 +162,7 @@ codec::Result<ResourceFork, Error> ResourceFork::parse(std::span<const std::uint
   return result;
 }
 
-codec::Result<ResourceFork, Error> ResourceFork::open(std::span<const std::uint8_t> input) {
+codec::Result<ResourceFork, music::Error> ResourceFork::open(std::span<const std::uint8_t> input) {
   ZARV_TRY(unwrapped, unwrap_resource_fork_tagged(input));
   return parse(unwrapped.fork);
 }
@@ -183,4 +185,4 @@ const Resource* ResourceFork::find(const TypeCode& type_code, std::int16_t id) c
   return it == resources.end() ? nullptr : &*it;
 }
 
-}  // namespace zarv::music
+}  // namespace zarv::mac

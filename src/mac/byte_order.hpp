@@ -3,8 +3,8 @@
 // 'snd ' resources) store every number big-endian.
 #include "codec/byte_order.hpp"
 
-namespace zarv::music {
+namespace zarv::mac {
 
 inline constexpr auto kBig = codec::ByteOrder::Big;
 
-}  // namespace zarv::music
+}  // namespace zarv::mac
