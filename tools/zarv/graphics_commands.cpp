@@ -181,13 +181,9 @@ bool report(const ArchiveSheet& sheet, const fs::path& dir) {
   std::size_t shown = 0;
   std::size_t unshown_images = 0;
   for (const auto& [reason, keys] : by_reason) {
-    if (shown++ == kReasons) {
-      unshown_images = sheet.failed.size();
-      for (const auto& [counted_reason, counted_keys] : by_reason) {
-        if (counted_reason == reason) break;
-        unshown_images -= counted_keys.size();
-      }
-      break;
+    if (shown++ >= kReasons) {
+      unshown_images += keys.size();
+      continue;
     }
     std::string list;
     for (std::size_t i = 0; i < keys.size() && i < kNamed; ++i) list += (i == 0 ? "" : ", ") + key_caption(keys[i]);
