@@ -48,11 +48,12 @@ case "$flavour" in
     [ ${#targets[@]} -ne 0 ] || targets=(zarv-threaded-exports)
     ;;
   library)
-    # Proves the library configures and links on its own, and that each of
-    # its files compiles alone (the other flavours compile them in batches);
-    # unoptimised, since only that is checked here.
-    configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-      -DZARV_BUILD_TOOLS=OFF -DZARV_BUILD_TESTS=OFF -DZARV_UNITY_BUILD=OFF)
+    # Proves the library configures and links on its own. Each library target
+    # is one batch here, so a private name repeated anywhere in a target is
+    # found, whatever batches the other flavours happen to form. Neither
+    # optimised nor with debug information: only building is checked.
+    configure=(-DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+      -DZARV_BUILD_TOOLS=OFF -DZARV_BUILD_TESTS=OFF -DCMAKE_UNITY_BUILD_BATCH_SIZE=0)
     ;;
   *)
     echo "unknown flavour: $flavour (release, asan, tsan or library)" >&2
