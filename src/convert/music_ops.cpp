@@ -32,4 +32,11 @@ codec::Result<music::RenderedWav, ConvertError> music_render_mod_wav_with(Bytes 
   return std::move(rendered);
 }
 
+codec::Result<music::RenderReport, ConvertError> music_render_mod(Bytes bytes, const music::RenderOptions& options,
+                                                                  music::FrameSink& sink,
+                                                                  const music::RenderProgress& progress) {
+  ZARV_TRY(report, music::render_module(bytes, kRenderLoops, kRenderSampleRate, options, sink, progress));
+  return report;
+}
+
 }  // namespace zarv::convert

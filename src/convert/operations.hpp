@@ -93,6 +93,12 @@ Output music_render_mod_wav(Bytes bytes, const music::RenderProgress& progress =
 codec::Result<music::RenderedWav, ConvertError> music_render_mod_wav_with(Bytes bytes,
                                                                           const music::RenderOptions& options,
                                                                           const music::RenderProgress& progress = {});
+// The same rendering into `sink`, block by block as the player makes it
+// (a file written as the song plays); the sink's frames are the samples of
+// the WAV file music_render_mod_wav_with makes with these options.
+codec::Result<music::RenderReport, ConvertError> music_render_mod(Bytes bytes, const music::RenderOptions& options,
+                                                                  music::FrameSink& sink,
+                                                                  const music::RenderProgress& progress = {});
 // The sample rate and loop count of every module rendering.
 inline constexpr std::uint32_t kRenderSampleRate = 44100;
 inline constexpr std::uint32_t kRenderLoops = 1;

@@ -127,6 +127,7 @@ codec::Result<RenderReport, Error> play_into(mod_audio::Player& player, std::uin
       return tl::unexpected(too_long(limit.seconds, limit, true));
     }
     const auto area = sink.room(wanted);
+    if (area.empty()) break;
     const std::size_t n = player.read(sample_rate, area);
     if (n == 0) break;
     report.clipped_samples += through_float(area.first(2 * n));

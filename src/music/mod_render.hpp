@@ -47,7 +47,10 @@ struct RenderReport {
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // Room for `frames` frames (left, right, ...), to be written next.
+  // Room for `frames` frames (left, right, ...), to be written next. A
+  // sink that can take no more (a file whose disk is full) gives no room:
+  // the rendering then ends there, as if the song had, and the sink's owner
+  // asks it why.
   virtual std::span<std::int16_t> room(std::size_t frames) = 0;
   // The first `frames` frames of the last room are written.
   virtual void commit(std::size_t frames) = 0;

@@ -81,6 +81,18 @@ codec::ByteBuffer pcm8_mono_to_wav(std::uint32_t sample_rate, std::span<const st
   return file;
 }
 
+std::array<std::uint8_t, kWavHeaderSize> pcm16_stereo_wav_header(std::uint32_t sample_rate, std::size_t frames) {
+  std::array<std::uint8_t, kWavHeaderSize> header{};
+  write_header(header.data(), kStereo16, sample_rate, stereo_data_size(frames));
+  return header;
+}
+
+void store_little_endian(std::span<std::int16_t> samples) {
+  if constexpr (!codec::host_is_little()) {
+    for (std::int16_t& value : samples) value = codec::byteswap(value);
+  }
+}
+
 Pcm16StereoWav::Pcm16StereoWav(std::uint32_t sample_rate, std::size_t frames) : frames_(frames) {
   const std::uint32_t data_size = stereo_data_size(frames);
   file_.reserve(kWavHeaderSize + data_size);
@@ -111,9 +123,7 @@ codec::ByteBuffer Pcm16StereoWav::finish(std::size_t frames_written) && {
   if (frames_written > frames_)
     throw InternalFault(fmt::format("stereo WAV finished with {} frames but has room for {}", frames_written, frames_));
   const auto data_size = static_cast<std::uint32_t>(frames_written * 4);
-  if constexpr (!codec::host_is_little()) {
-    for (std::int16_t& value : samples().first(frames_written * 2)) value = codec::byteswap(value);
-  }
+  store_little_endian(samples().first(frames_written * 2));
   write_sizes(file_.data(), data_size);
   file_.resize(kWavHeaderSize + data_size);
   frames_ = 0;

@@ -6,6 +6,7 @@
 // A size no WAV can hold (a data size above 0xFFFFFFDB bytes) or an odd
 // stereo count never comes from input the library accepts, so both are
 // InternalFault, not error values.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,16 @@ codec::ByteBuffer pcm8_mono_to_wav(std::uint32_t sample_rate, std::span<const st
 
 // A 16-bit stereo WAV of `interleaved` (left, right, left, ...).
 codec::ByteBuffer pcm16_stereo_to_wav(std::uint32_t sample_rate, std::span<const std::int16_t> interleaved);
+
+// The header of a 16-bit stereo WAV of `frames` frames at `sample_rate`,
+// for a file written piece by piece: its header first, then the samples as
+// they come (each block through store_little_endian), then the header again
+// once the count of frames is known. Throws InternalFault as Pcm16StereoWav
+// does.
+std::array<std::uint8_t, kWavHeaderSize> pcm16_stereo_wav_header(std::uint32_t sample_rate, std::size_t frames);
+// Samples in host byte order turned, in place, into the little-endian order
+// of a WAV's data (nothing to do on a little-endian host).
+void store_little_endian(std::span<std::int16_t> samples);
 
 // A 16-bit stereo WAV filled in place: the file is allocated and its header
 // written up front, the caller writes samples straight into the data area as

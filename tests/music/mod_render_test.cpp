@@ -321,6 +321,45 @@ TEST(RenderModWav, ProgressIsToldFramesWrittenAndExpected) {
   EXPECT_NEAR(static_cast<double>(expected_seen), static_cast<double>(kPatternFrames), kRowFrames);
 }
 
+// Keeps what it is given; after `blocks` blocks it has no more room, as a
+// file sink whose disk is full.
+class FillingSink final : public FrameSink {
+ public:
+  explicit FillingSink(std::size_t blocks) : blocks_left_(blocks) {}
+  std::span<std::int16_t> room(std::size_t frames) override {
+    if (blocks_left_ == 0) return {};
+    --blocks_left_;
+    samples.resize(written_ + 2 * frames);
+    return std::span(samples).subspan(written_);
+  }
+  void commit(std::size_t frames) override {
+    written_ += 2 * frames;
+    samples.resize(written_);
+  }
+  std::vector<std::int16_t> samples;
+
+ private:
+  std::size_t blocks_left_;
+  std::size_t written_ = 0;
+};
+
+TEST(RenderModule, ASinkWithoutRoomEndsTheRenderingWithWhatItHas) {
+  const ByteVec demo = samples::module_demo_protracker();
+  auto whole = render_mod_wav(demo, 1, 44100);
+  ASSERT_TRUE(whole) << whole.error().message();
+  const auto expected = read_wav(*whole);
+  for (const std::size_t blocks : {0u, 2u}) {
+    FillingSink sink(blocks);
+    auto report = render_module(demo, 1, 44100, RenderOptions{}, sink);
+    ASSERT_TRUE(report) << report.error().message();
+    ASSERT_EQ(sink.samples.size(), blocks * 2 * 16384) << blocks;
+    for (std::size_t i = 0; i < sink.samples.size(); i += 2) {
+      ASSERT_EQ(sink.samples[i], expected.left[i / 2]) << i;
+      ASSERT_EQ(sink.samples[i + 1], expected.right[i / 2]) << i;
+    }
+  }
+}
+
 // A module of a few kilobytes can spell days of sound: it is refused from
 // the player's estimate before a sample is played, so nothing is rendered
 // and no memory is taken for it.

@@ -139,6 +139,17 @@ TEST(WavStereo16, FilledInPlaceAndFinishedShort) {
             "stereo WAV finished with 3 frames but has room for 2");
 }
 
+// A file written piece by piece gets the header of the file made whole.
+TEST(WavStereo16, HeaderAloneMatchesTheWholeFile) {
+  for (const std::size_t frames : {0u, 3u}) {
+    const auto whole = pcm16_stereo_to_wav(22050, std::vector<std::int16_t>(2 * frames, 7));
+    const auto header = pcm16_stereo_wav_header(22050, frames);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), whole.data())) << frames;
+  }
+  EXPECT_EQ(fault_of([] { pcm16_stereo_wav_header(44100, 0x3FFFFFF8); }),
+            "sample buffer of 4294967264 bytes exceeds WAV's u32 RIFF size limit");
+}
+
 TEST(WavWriters, RefusedSizesAreInternalFaults) {
   // The checks run before anything is read or allocated, so the views below
   // never have to hold their length.

@@ -772,6 +772,18 @@ class Interrupted(CommandTest):
                         self.assertEqual(finished.getnframes(), 256 * 96 * 1024)
 
 
+    def test_a_signal_during_a_render_removes_the_file_being_written(self):
+        # Five minutes of one note: the file is written for as long as the
+        # song takes to render.
+        song = self.work / "long.mod"
+        song.write_bytes(protracker({"order": 40, (0, 0): (True, 0, 0)}, [0x20] * 32 + [0xE0] * 32))
+        out = self.work / "out"
+        out.mkdir()
+        status, err, left = self.interrupt_a_write(["music", "render", song, "-o", out / "long.wav"], out,
+                                                   signal.SIGTERM)
+        self.assertEqual((status, err, left), (-signal.SIGTERM, "", []))
+
+
 class NamesOnTheTerminal(CommandTest):
     def test_names_are_escaped_in_every_listing_and_summary(self):
         folder = self.work / "in\x1b[1m\x1b[2J\x07"
@@ -1063,6 +1075,42 @@ class Music(CommandTest):
         status, _, err = run("music", "render", "--gain", "-101", loud, "-o", target)
         self.assertEqual(status, 2)
         self.assertIn("--gain", err)
+
+    def test_a_render_written_as_it_plays_is_the_file_made_in_memory(self):
+        song = self.samples / "song.mod"
+        # Standard output cannot go back to the header: there the whole file
+        # is made in memory first, as the library's export makes it.
+        status, in_memory, err = run("music", "render", song)
+        self.assertEqual((status, err), (0, ""))
+        target = self.work / "song.wav"
+        self.assertEqual(run("music", "render", song, "-o", target)[:3:2], (0, ""))
+        self.assertEqual(run("music", "render", song, "-d", self.work / "batch")[0], 0)
+        self.assertEqual(target.read_bytes(), in_memory)
+        self.assertEqual((self.work / "batch" / "song.wav").read_bytes(), in_memory)
+        with wave.open(str(target)) as wav:
+            self.assertEqual((wav.getnchannels(), wav.getsampwidth(), wav.getframerate(), wav.getnframes()),
+                             (2, 2, 44100, (len(in_memory) - 44) // 4))
+        self.assertEqual(self.leftovers(self.work), [])
+
+    def test_a_render_that_cannot_be_written_leaves_nothing_and_keeps_the_old_file(self):
+        song = self.samples / "song.mod"
+        target = self.work / "song.wav"
+        target.write_bytes(b"old")
+        batch = self.work / "batch"
+        cases = [
+            (["-o", target], 65536, f"zarv: cannot write {target}: File too large\n"),
+            (["-o", self.work / "missing" / "song.wav"], None,
+             f"zarv: cannot create a file in {self.work / 'missing'}: No such file or directory\n"),
+            (["-d", batch], 65536, f"zarv: 1 of 1 file failed:\nzarv:   {song}: cannot write {batch / 'song.wav'}: "
+                                   "File too large\n"),
+        ]
+        for output, limit, message in cases:
+            with self.subTest(output=output[0]):
+                status, _, err = run("music", "render", "-q", song, *output, limit_file_size=limit)
+                self.assertEqual((status, err), (1, message))
+                self.assertEqual(target.read_bytes(), b"old")
+                self.assertEqual(self.leftovers(self.work), [])
+        self.assertEqual(list(batch.iterdir()), [])
 
     def test_songs_too_long_are_refused_before_they_play(self):
         days = self.work / "days.mod"

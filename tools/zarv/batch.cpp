@@ -75,7 +75,7 @@ struct Done {
 using Outcome = codec::Result<Done, ConversionError>;
 
 // Converts one file.
-Outcome convert_one(const Job& job, const fs::path& dir, const Converter& convert, Content content,
+Outcome convert_one(const Job& job, const fs::path& dir, const WritingConverter& convert, Content content,
                     const KindCheck& accepts) {
   if (job.problem) return tl::unexpected(*job.problem);
   const fs::path output = dir / job.output;
@@ -84,11 +84,28 @@ Outcome convert_one(const Job& job, const fs::path& dir, const Converter& conver
   if (job.found_below && accepts) {
     if (auto other = accepts(input->span())) return Done{{}, std::move(*other)};
   }
-  Converted result = convert(input->span());
+  const auto make_folder = [&output]() -> codec::Result<void, ConversionError> {
+    std::error_code ec;
+    fs::create_directories(output.parent_path(), ec);
+    if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
+    return {};
+  };
+  OpenOutput open_output;
+  if (can_write_back(output.string())) {
+    open_output = [&]() -> WrittenFile {
+      ZARV_TRY_VOID(make_folder());
+      ZARV_TRY(file, OutputFile::create(output.string()));
+      return std::move(file);
+    };
+  }
+  Converted result = convert(input->span(), open_output);
   if (!result) return tl::unexpected(std::move(result.error()));
-  std::error_code ec;
-  fs::create_directories(output.parent_path(), ec);
-  if (ec) return tl::unexpected(conversion_error::CannotCreateFolder{output.parent_path().string(), ec});
+  if (result->written()) {
+    auto kept = result->keep_written();
+    if (!kept) return tl::unexpected(std::move(kept.error()));
+    return Done{result->note(), std::nullopt};
+  }
+  ZARV_TRY_VOID(make_folder());
   auto stored = store_file(output.string(), result->bytes(), ending_of(result->bytes(), content));
   if (!stored) return tl::unexpected(std::move(stored.error()));
   return Done{result->note(), std::nullopt};
@@ -106,6 +123,13 @@ void report_failures(const std::vector<Job>& jobs, const std::vector<Outcome>& o
 }
 
 }  // namespace
+
+codec::Result<void, ConversionError> OutputBytes::keep_written() {
+  if (!*file_) return tl::unexpected(std::move(file_->error()));
+  auto kept = (*file_)->keep();
+  if (!kept) return tl::unexpected(std::move(kept.error()));
+  return {};
+}
 
 Converted from_export(ZarvBuffer buffer) {
   if (buffer.error == nullptr) return OutputBytes(buffer);
@@ -157,7 +181,7 @@ bool refuse_overwriting(const std::vector<Job>& jobs, const fs::path& dir) {
 }
 
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert, Content content, const KindCheck& accepts) {
+              const WritingConverter& convert, Content content, const KindCheck& accepts) {
   const std::vector<Job> jobs = plan_jobs(inputs, options.recursive, extension);
   const fs::path dir = options.dir;
   if (refuse_overwriting(jobs, dir)) return kExitUsage;

@@ -43,14 +43,21 @@ KindCheck kind_of_group(const std::string& group);
 // The check for JSON documents: text that opens with '{'.
 std::optional<std::string> not_json(std::span<const std::uint8_t> bytes);
 
-// One file's output: an export's result buffer or bytes built here.
+// An output the conversion wrote to its file as it made it: the file,
+// complete but not yet in place, or why writing it failed.
+using WrittenFile = codec::Result<OutputFile, ConversionError>;
+
+// One file's output: an export's result buffer, bytes built here, or a file
+// already written (and then no bytes).
 class OutputBytes {
  public:
   explicit OutputBytes(ZarvBuffer buffer) : buffer_(buffer), view_(buffer.data, buffer.len) {}
   explicit OutputBytes(codec::ByteBuffer bytes) : owned_(std::move(bytes)), view_(owned_) {}
+  explicit OutputBytes(WrittenFile file) : file_(std::move(file)) {}
   OutputBytes(OutputBytes&& other) noexcept
       : buffer_(std::exchange(other.buffer_, ZarvBuffer{})),
         owned_(std::move(other.owned_)),
+        file_(std::move(other.file_)),
         note_(std::move(other.note_)),
         view_(buffer_.data != nullptr ? std::span<const std::uint8_t>(buffer_.data, buffer_.len)
                                       : std::span<const std::uint8_t>(owned_)) {}
@@ -59,6 +66,11 @@ class OutputBytes {
   OutputBytes& operator=(OutputBytes&&) = delete;
   ~OutputBytes() { zarv_buffer_free(buffer_); }
   std::span<const std::uint8_t> bytes() const { return view_; }
+  // True for an output the conversion wrote to its file itself.
+  bool written() const { return file_.has_value(); }
+  // Puts a written output's file in place of its target, or says why it
+  // could not be written.
+  codec::Result<void, ConversionError> keep_written();
   // What the user should know of a conversion that succeeded ("1,234
   // samples clipped; try --gain -6"); empty for nothing. Shown after the
   // file is written: on standard error for one file, beside the file's line
@@ -72,6 +84,7 @@ class OutputBytes {
  private:
   ZarvBuffer buffer_{};
   codec::ByteBuffer owned_;
+  std::optional<WrittenFile> file_;
   std::string note_;
   std::span<const std::uint8_t> view_;
 };
@@ -79,6 +92,12 @@ class OutputBytes {
 // One file's conversion: its output, or why it failed.
 using Converted = codec::Result<OutputBytes, ConversionError>;
 using Converter = std::function<Converted(std::span<const std::uint8_t>)>;
+// Opens the file one conversion's output goes to (making its folder first),
+// for a conversion that writes its output as it makes it. Empty where the
+// output must be written whole (standard output, a device, a pipe).
+using OpenOutput = std::function<WrittenFile()>;
+// A conversion that may write its output itself through OpenOutput.
+using WritingConverter = std::function<Converted(std::span<const std::uint8_t>, const OpenOutput&)>;
 
 // An export's result as a Converted, freeing an error buffer.
 Converted from_export(ZarvBuffer buffer);
@@ -92,6 +111,6 @@ Converted from_export(ZarvBuffer buffer);
 // Files found below folders that `accepts` refuses are skipped, and counted
 // apart from failures in the summary.
 int run_batch(const std::vector<std::string>& inputs, const BatchOptions& options, const std::string& extension,
-              const Converter& convert, Content content, const KindCheck& accepts);
+              const WritingConverter& convert, Content content, const KindCheck& accepts);
 
 }  // namespace zarv::cli

@@ -322,7 +322,26 @@ struct ConvertArgs {
   BatchOptions batch;
 };
 
-int run_conversion(const ConvertArgs& args, const std::string& group, const Converter& convert, bool text_output,
+// Where a conversion that writes as it goes puts the single output: the -o
+// file, when it can be written back to (the whole output is written at once
+// to standard output, devices and pipes).
+OpenOutput single_output(const std::string& path) {
+  if (!can_write_back(path)) return {};
+  return [path]() -> WrittenFile {
+    ZARV_TRY(file, OutputFile::create(path));
+    return std::move(file);
+  };
+}
+
+// A written output put in place, reported as a failed write is.
+int keep_written(OutputBytes& output) {
+  auto kept = output.keep_written();
+  if (kept) return kExitOk;
+  report_error(kept.error().message());
+  return kExitFailed;
+}
+
+int run_conversion(const ConvertArgs& args, const std::string& group, const WritingConverter& convert, bool text_output,
                    const std::string& extension, const KindCheck& accepts) {
   const bool batch = !args.batch.dir.empty();
   if (!batch && args.inputs.size() > 1) {
@@ -340,7 +359,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
   if (!bytes) return kExitFailed;
-  const Converted result = convert(bytes->span());
+  Converted result = convert(bytes->span(), single_output(args.output));
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
     // A file of the group's kind given where its document is due says so.
@@ -350,7 +369,9 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Conv
                    own_file ? " (" + *other + ")" : std::string());
     return kExitFailed;
   }
-  const int status = write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);
+  const int status = result->written()
+                         ? keep_written(*result)
+                         : write_result(args.output, result->bytes(), text_output ? Content::Text : Content::Binary);
   if (status == kExitOk && !result->note().empty())
     report_error(display_name(args.inputs.front()) + ": " + result->note());
   return status;
@@ -369,6 +390,15 @@ void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
                               const char* output_help, Converter convert, bool text_output, const char* extension,
                               KindCheck accepts) {
+  return add_writing_conversion(
+      group, dispatch, name, help, output_help,
+      [convert = std::move(convert)](std::span<const std::uint8_t> bytes, const OpenOutput&) { return convert(bytes); },
+      text_output, extension, std::move(accepts));
+}
+
+CLI::App* add_writing_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
+                                 const char* output_help, WritingConverter convert, bool text_output,
+                                 const char* extension, KindCheck accepts) {
   auto args = std::make_shared<ConvertArgs>();
   auto* cmd = group.add_subcommand(name, help);
   cmd->add_option("inputs", args->inputs, "Input files (folders with -r), or - for standard input")->required();

@@ -174,6 +174,12 @@ CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* n
                               const char* output_help, Converter convert, bool text_output,
                               const char* extension = nullptr, KindCheck accepts = nullptr);
 
+// The same for a conversion that may write its output to the file itself as
+// it makes it (a song as it is rendered), so that memory need not hold it.
+CLI::App* add_writing_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,
+                                 const char* output_help, WritingConverter convert, bool text_output,
+                                 const char* extension = nullptr, KindCheck accepts = nullptr);
+
 // Each group of subcommands registers itself here.
 void add_dungeon_commands(CLI::App& app, Dispatch& dispatch);
 void add_graphics_commands(CLI::App& app, Dispatch& dispatch);

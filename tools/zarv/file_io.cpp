@@ -23,7 +23,9 @@ namespace zarv::cli {
 
 std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
 
-namespace {
+// What an OutputFile holds lives outside the unnamed namespace of this
+// file's other helpers.
+namespace owned {
 
 // Closes a descriptor on every path out of a function.
 class Descriptor {
@@ -45,6 +47,12 @@ class Descriptor {
  private:
   int fd_;
 };
+
+}  // namespace owned
+
+namespace {
+
+using owned::Descriptor;
 
 std::string describe_kind(mode_t mode) {
   if (S_ISDIR(mode)) return "is a directory, not a file";
@@ -122,17 +130,6 @@ mode_t new_file_mode() {
   return mode;
 }
 
-codec::Result<void, FileError> write_in_place(const std::string& path, std::span<const std::uint8_t> bytes,
-                                              std::span<const std::uint8_t> ending) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.get() < 0) return tl::unexpected(failed(file_error::Access::Open, path));
-  if (!write_all(fd.get(), bytes) || !write_all(fd.get(), ending)) {
-    return tl::unexpected(failed(file_error::Access::Write, path));
-  }
-  if (!fd.close()) return tl::unexpected(failed(file_error::Access::Write, path));
-  return {};
-}
-
 FileIdentity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 std::optional<FileIdentity> regular_file_identity(int stat_result, const struct stat& info) {
@@ -156,6 +153,8 @@ bool is_an_input(const FileIdentity& file) {
   return std::find(inputs_read.begin(), inputs_read.end(), file) != inputs_read.end();
 }
 
+}  // namespace
+
 // ---- Temporary files and signals ----
 //
 // The temporary files being written are listed in a fixed table, so that a
@@ -164,6 +163,8 @@ bool is_an_input(const FileIdentity& file) {
 // made, Live from just before the file may exist until it is renamed or
 // removed. The handler may see a name whose file is not there (yet, or any
 // more); unlinking it then does nothing.
+
+namespace owned {
 
 enum class SlotState : int { Free, Claimed, Live };
 static_assert(std::atomic<SlotState>::is_always_lock_free);
@@ -263,7 +264,7 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-}  // namespace
+}  // namespace owned
 
 std::string FileError::message() const {
   using namespace file_error;
@@ -362,33 +363,85 @@ std::optional<FileIdentity> output_identity(const std::string& path) {
   return regular_file_identity(result, info);
 }
 
-codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes,
-                                          std::span<const std::uint8_t> ending) {
+// The file an OutputFile writes: a temporary file beside its target, or the
+// target itself when that is a device or a pipe.
+struct OutputFile::Open {
+  std::string target;
+  owned::TemporaryFile temporary;
+  std::optional<owned::Descriptor> in_place;
+  int fd() const { return in_place ? in_place->get() : temporary.fd(); }
+};
+
+OutputFile::OutputFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+codec::Result<OutputFile, FileError> OutputFile::create(const std::string& path) {
   namespace fs = std::filesystem;
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return tl::unexpected(file_error::WriteToDirectory{path});
-  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, bytes, ending);
+  auto open = std::make_unique<Open>();
+  open->target = path;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or a pipe cannot be replaced: it is written as it is.
+    open->in_place.emplace(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (open->fd() < 0) return tl::unexpected(failed(file_error::Access::Open, path));
+    return OutputFile(std::move(open));
+  }
   if (exists && is_an_input(identity_of(existing))) return tl::unexpected(file_error::WouldOverwriteInput{path});
 
   const fs::path target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // Hidden, beside the target (so the rename stays on one file system), and
   // recognisable as ours.
-  TemporaryFile temp;
-  if (!temp.create(dir.string(), target.filename().string())) {
+  if (!open->temporary.create(dir.string(), target.filename().string())) {
     return tl::unexpected(file_error::CannotCreateIn{errno, dir.string()});
   }
-  auto fail = [&path]() -> codec::Result<void, FileError> {
-    return tl::unexpected(file_error::SystemCall{errno, file_error::Access::Write, path});
-  };
   // A replaced file keeps its permissions; a new one gets the usual ones.
   const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode();
-  if (::fchmod(temp.fd(), mode) != 0) return fail();
-  if (!write_all(temp.fd(), bytes) || !write_all(temp.fd(), ending)) return fail();
-  if (!temp.close()) return fail();
-  if (!temp.rename_to(path)) return fail();
+  if (::fchmod(open->fd(), mode) != 0) return tl::unexpected(failed(file_error::Access::Write, path));
+  return OutputFile(std::move(open));
+}
+
+codec::Result<void, FileError> OutputFile::write(std::span<const std::uint8_t> bytes) {
+  if (!write_all(open_->fd(), bytes)) return tl::unexpected(failed(file_error::Access::Write, open_->target));
   return {};
+}
+
+codec::Result<void, FileError> OutputFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(open_->fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(failed(file_error::Access::Write, open_->target));
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+codec::Result<void, FileError> OutputFile::keep() {
+  const std::unique_ptr<Open> open = std::move(open_);
+  // A delayed write error can surface only at the close.
+  const bool closed = open->in_place ? open->in_place->close() : open->temporary.close();
+  if (!closed || (!open->in_place && !open->temporary.rename_to(open->target)))
+    return tl::unexpected(failed(file_error::Access::Write, open->target));
+  return {};
+}
+
+bool can_write_back(const std::string& path) {
+  if (path.empty() || path == "-") return false;
+  struct stat existing {};
+  return ::stat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) || S_ISDIR(existing.st_mode);
+}
+
+codec::Result<void, FileError> store_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::span<const std::uint8_t> ending) {
+  ZARV_TRY(file, OutputFile::create(path));
+  ZARV_TRY_VOID(file.write(bytes));
+  ZARV_TRY_VOID(file.write(ending));
+  return file.keep();
 }
 
 codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> ending) {
@@ -406,7 +459,7 @@ void remove_temporary_files_on_signals() {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = remove_temporaries_and_die;
+    action.sa_handler = owned::remove_temporaries_and_die;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     ::sigaction(signal_number, &action, nullptr);

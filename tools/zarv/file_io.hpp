@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,6 +139,43 @@ std::optional<FileIdentity> output_identity(const std::string& path);
 // devices) are read up to `stream_limit` bytes. A regular file read here is
 // remembered as an input of this run.
 codec::Result<InputBytes, FileError> load_input(const std::string& path, std::uint64_t stream_limit);
+
+// An output file written piece by piece as its content is made (a song
+// as it is rendered), so that memory need not hold the whole of it. It is
+// written as store_file writes: under a temporary name beside the target,
+// every write checked, renamed over the target only by keep(); a file not
+// kept is removed when the OutputFile goes, and by SIGINT, SIGTERM and
+// SIGHUP while it is being written. A path that names an existing device or
+// pipe is written in place instead (where write_at fails: a pipe cannot go
+// back). Movable, not copyable.
+class OutputFile {
+ public:
+  // Opens the output for `path`; refuses a folder and a file read as an
+  // input of this run, and fails when no temporary file can be made.
+  static codec::Result<OutputFile, FileError> create(const std::string& path);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Appends `bytes`.
+  codec::Result<void, FileError> write(std::span<const std::uint8_t> bytes);
+  // Writes `bytes` at `offset`, over what was written there before (sizes
+  // in a header, known only at the end); the end of the file stays put.
+  codec::Result<void, FileError> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Closes the complete file and puts it in place of the target.
+  codec::Result<void, FileError> keep();
+
+ private:
+  struct Open;
+  explicit OutputFile(std::unique_ptr<Open> open);
+  std::unique_ptr<Open> open_;
+};
+
+// True when an OutputFile written to `path` can go back to fill in its
+// header: `path` names no standard output ("-" or empty), device or pipe.
+bool can_write_back(const std::string& path);
 
 // Writes `bytes` and then `ending` (a text's final newline, say) to `path`
 // as described above. A path that names an existing device or pipe

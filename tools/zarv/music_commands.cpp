@@ -2,15 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cli_support.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_render.hpp"
+#include "music/wav.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -111,7 +115,68 @@ std::string too_long_hint(const convert::ConvertError& error) {
   return {};
 }
 
-Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& settings) {
+// The library's refusal, with how to lift a length limit it hit.
+ConversionError render_refused(const convert::ConvertError& error) {
+  const std::string hint = too_long_hint(error);
+  if (hint.empty()) return error;
+  return conversion_error::Refused{error.message() + hint};
+}
+
+// The WAV file written as the song plays: the header first, each block of
+// frames as the player gives it, and the header's sizes again at the end.
+// The file is opened at the first block, once the module has passed every
+// check made before playing, so a refused song leaves nothing behind. A
+// failed write ends the rendering (no more room) and finish() says why.
+class WavFileSink final : public music::FrameSink {
+ public:
+  explicit WavFileSink(const OpenOutput& open) : open_(open) {}
+
+  std::span<std::int16_t> room(std::size_t frames) override {
+    if (!open()) return {};
+    if (block_.size() < 2 * frames) block_.resize(2 * frames);
+    return std::span(block_).first(2 * frames);
+  }
+  void commit(std::size_t frames) override {
+    const auto samples = std::span(block_).first(2 * frames);
+    music::store_little_endian(samples);
+    write(std::as_bytes(samples));
+    frames_ += frames;
+  }
+  WrittenFile finish() && {
+    if (open()) check((*file_)->write_at(0, header(frames_)));
+    return std::move(*file_);
+  }
+
+ private:
+  // True while the file is open and every write so far succeeded.
+  bool open() {
+    if (!file_) {
+      file_.emplace(open_());
+      if (*file_) check((*file_)->write(header(0)));
+    }
+    return file_->has_value();
+  }
+  static std::array<std::uint8_t, music::kWavHeaderSize> header(std::size_t frames) {
+    return music::pcm16_stereo_wav_header(convert::kRenderSampleRate, frames);
+  }
+  void write(std::span<const std::byte> bytes) {
+    check((*file_)->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  }
+  // A failed write replaces the file by its error; the partial file goes.
+  void check(codec::Result<void, FileError> written) {
+    if (!written) *file_ = tl::unexpected(ConversionError(written.error()));
+  }
+
+  const OpenOutput& open_;
+  std::optional<WrittenFile> file_;
+  std::vector<std::int16_t> block_;
+  std::size_t frames_ = 0;
+};
+
+// A module rendered to a WAV file: written to the output file as it plays
+// where there is one to go back to for the header, else made in memory.
+Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& settings,
+                     const OpenOutput& open_output) {
   std::optional<Progress> bar;
   std::size_t shown = 0;
   const music::RenderProgress progress = [&](std::size_t done, std::size_t expected) {
@@ -121,14 +186,18 @@ Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& 
     const std::size_t seconds = std::min(done / convert::kRenderSampleRate, total);
     if (bar && seconds != shown) bar->advance(shown = seconds);
   };
+  const music::RenderOptions options{settings.gain_db, settings.max_seconds};
   try {
-    auto rendered = convert::music_render_mod_wav_with(bytes, {settings.gain_db, settings.max_seconds}, progress);
-    bar.reset();
-    if (!rendered) {
-      const std::string hint = too_long_hint(rendered.error());
-      if (hint.empty()) return tl::unexpected(std::move(rendered.error()));
-      return tl::unexpected(conversion_error::Refused{rendered.error().message() + hint});
+    if (open_output) {
+      WavFileSink sink(open_output);
+      auto report = convert::music_render_mod(bytes, options, sink, progress);
+      bar.reset();
+      if (!report) return tl::unexpected(render_refused(report.error()));
+      return OutputBytes(std::move(sink).finish()).with_note(clip_note(report->clipped_samples, settings.gain_db));
     }
+    auto rendered = convert::music_render_mod_wav_with(bytes, options, progress);
+    bar.reset();
+    if (!rendered) return tl::unexpected(render_refused(rendered.error()));
     return OutputBytes(std::move(rendered->wav))
         .with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
   } catch (const std::exception&) {
@@ -160,11 +229,14 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
 
   // The song's own bar only when one song is rendered: -d marks a batch.
   auto settings = std::make_shared<RenderSettings>();
-  auto* render = add_conversion_with(
+  auto* render = add_writing_conversion(
       *group, dispatch, "render",
       "Render a tracker module (packed or ProTracker) to a 16-bit stereo WAV file at 44,100 Hz",
       "Write the .wav file here",
-      [settings](std::span<const std::uint8_t> bytes) { return render_wav(bytes, *settings); }, false, ".wav");
+      [settings](std::span<const std::uint8_t> bytes, const OpenOutput& open_output) {
+        return render_wav(bytes, *settings, open_output);
+      },
+      false, ".wav");
   render
       ->add_option("--gain", settings->gain_db,
                    "Scale the mix by this many decibels before it is clipped to 16 bits (default 0; four channels "
