@@ -378,6 +378,23 @@ class ErrorsNameTheNextStep(CommandTest):
                 self.assertIn("\nSEE ALSO:\n", text)
                 self.assertNotIn("-h,--help", text)
 
+    def test_every_listed_command_is_declared_when_named_alone(self):
+        # Only the named group is declared, found by its name before the
+        # option parser runs; global options and their values come first.
+        status, out, _ = run("--help")
+        listing = out.decode().split("\nSubcommands:\n")[1]
+        names = [line.split()[0] for line in listing.splitlines() if line.startswith("  ")]
+        self.assertIn("sound", names)
+        for name in names:
+            for prefix in ([], ["-q", "--max-input", "1M"], ["--max-input=1M", "-v"]):
+                with self.subTest(name=name, prefix=prefix):
+                    status, out, err = run(*prefix, name, "--help")
+                    self.assertEqual(status, 0, err)
+                    self.assertIn(f"Usage: zarv {name} ".encode(), out)
+        status, out, _ = run("-q", "--version")
+        self.assertEqual(status, 0)
+        self.assertEqual(out, f"zarv {PROJECT_VERSION}\n".encode())
+
     def test_the_manual_page_has_examples_see_also_and_the_map_legend(self):
         status, out, _ = run("--generate-man")
         self.assertEqual(status, 0)

@@ -175,9 +175,11 @@ struct TemporarySlot {
 };
 
 // More than the most files a batch writes at once (-j 1024) plus the main
-// thread. The table is zero-initialised memory: untouched slots cost nothing.
+// thread. The table must be constant-initialised: then it is zero-filled
+// memory that costs nothing until a slot is used. Initialised at start-up
+// instead, it would touch all of its 4 MB before every command.
 constexpr std::size_t kTemporarySlots = 1040;
-TemporarySlot temporary_slots[kTemporarySlots];
+constinit TemporarySlot temporary_slots[kTemporarySlots];
 
 extern "C" void remove_temporaries_and_die(int signal_number) {
   for (TemporarySlot& slot : temporary_slots) {

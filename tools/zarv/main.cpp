@@ -1,8 +1,14 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli_support.hpp"
 #include "help_examples.hpp"
@@ -10,6 +16,45 @@
 #include "usage_check.hpp"
 
 namespace {
+
+using AddCommands = void (*)(CLI::App&, zarv::cli::Dispatch&);
+
+// The functions that declare the commands, with the names of the groups
+// each declares, in the order the help lists them.
+struct CommandGroup {
+  std::array<std::string_view, 2> names;
+  AddCommands add;
+};
+
+constexpr std::array kCommandGroups{
+    CommandGroup{{"info"}, zarv::cli::add_info_command},
+    CommandGroup{{"dungeon"}, zarv::cli::add_dungeon_commands},
+    CommandGroup{{"save"}, zarv::cli::add_save_commands},
+    CommandGroup{{"graphics"}, zarv::cli::add_graphics_commands},
+    CommandGroup{{"music"}, zarv::cli::add_music_commands},
+    CommandGroup{{"ovn"}, zarv::cli::add_ovn_commands},
+    CommandGroup{{"resfork", "sound"}, zarv::cli::add_resfork_commands},
+    CommandGroup{{"atlas"}, zarv::cli::add_atlas_command},
+};
+
+bool has_argument(const std::vector<std::string>& args, std::string_view wanted) {
+  return std::find(args.begin(), args.end(), wanted) != args.end();
+}
+
+// Declaring every command costs more than most commands take to run, so
+// only the group the line names is declared. A line that names none (help,
+// a mistyped group, the manual page) gets them all, for the listing and the
+// suggestions; asking only for the version needs none.
+std::span<const CommandGroup> groups_to_declare(const CLI::App& app, const std::vector<std::string>& args) {
+  const std::string word = zarv::cli::first_command_word(app, args);
+  for (const CommandGroup& group : kCommandGroups) {
+    if (!word.empty() && std::ranges::find(group.names, word) != group.names.end()) return {&group, 1};
+  }
+  const bool version_only =
+      word.empty() && has_argument(args, "--version") && !has_argument(args, "-h") && !has_argument(args, "--help");
+  if (version_only) return {};
+  return kCommandGroups;
+}
 
 // Runs the command line; anything thrown reaches main's handlers.
 int run(int argc, char** argv) {
@@ -28,22 +73,15 @@ int run(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "No progress bars and no summaries; errors are still said");
   app.add_flag("-v,--verbose", verbose, "List every file a command writes or skips");
 
+  const std::vector<std::string> args(argv + 1, argv + argc);
   zarv::cli::Dispatch dispatch;
-  zarv::cli::add_info_command(app, dispatch);
-  zarv::cli::add_dungeon_commands(app, dispatch);
-  zarv::cli::add_save_commands(app, dispatch);
-  zarv::cli::add_graphics_commands(app, dispatch);
-  zarv::cli::add_music_commands(app, dispatch);
-  zarv::cli::add_ovn_commands(app, dispatch);
-  zarv::cli::add_resfork_commands(app, dispatch);
-  zarv::cli::add_atlas_command(app, dispatch);
+  for (const CommandGroup& group : groups_to_declare(app, args)) group.add(app, dispatch);
   zarv::cli::add_help_footers(app);
   // Set last: a command added after it would take it over as its own.
   app.footer(
       "Every command takes -h or --help ('zarv dungeon --help', 'zarv dungeon draw --help'); -q and -v go "
       "anywhere on the line. See also: man zarv.");
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
   // The build writes the manual page and the completion script with these.
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-bash-completion")) {
     const std::string text =

@@ -98,6 +98,18 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
   return best;
 }
 
+std::string first_command_word(const CLI::App& app, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") return i + 1 < args.size() ? args[i + 1] : std::string();
+    if (arg.size() < 2 || arg[0] != '-') return arg;
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = find_option(app, name);
+    if (option != nullptr && option->get_items_expected_min() > 0 && name.size() == arg.size()) ++i;
+  }
+  return {};
+}
+
 std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vector<std::string>& args) {
   const CLI::App* current = &app;
   for (std::size_t i = 0; i < args.size(); ++i) {

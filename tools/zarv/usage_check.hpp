@@ -26,6 +26,12 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
 // command and option exists (values are not checked here).
 std::optional<std::string> find_unknown_name(const CLI::App& app, const std::vector<std::string>& args);
 
+// The first argument that is neither an option of `app` nor an option's
+// value: the command the line asks for ("dungeon" in "zarv -q dungeon
+// to-json ..."), or empty when there is none. Only `app`'s own options are
+// known here, so this is asked before any command is declared.
+std::string first_command_word(const CLI::App& app, const std::vector<std::string>& args);
+
 // Where a parse that failed should send the user: "see 'zarv dungeon
 // --help'" for the deepest command the arguments named ("see 'zarv --help'"
 // when they named none).
