@@ -2,10 +2,12 @@
 // the archive parsed once and each image decoded from it, beside the way
 // the command used to work, one whole export call (parse included) per
 // image. The first grows with the image count, the second with its square.
+// Any image that fails to extract fails the benchmark (exit 1).
 #include <benchmark/benchmark.h>
 
 #include <map>
 
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "samples/graphics_samples.hpp"
 #include "zarv/zarv.h"
@@ -63,4 +65,5 @@ BENCHMARK(ParsePerImage)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed image fails the benchmark's run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

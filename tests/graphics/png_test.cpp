@@ -4,6 +4,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "codec/internal_fault.hpp"
 #include "graphics/archive_builder.hpp"
@@ -105,6 +107,30 @@ TEST(Png, ReadsBackPixelForPixel) {
       EXPECT_EQ(back.ihdr.interlace_method, SPNG_INTERLACE_NONE);
       EXPECT_EQ(back.rgb, rgb_of(image, palette)) << w << "x" << h;
     }
+  }
+}
+
+// The encoder's memory is reused from image to image on a thread: an image
+// encodes to the same bytes after images of other sizes (rows longer and
+// shorter, blocks grown) as on a thread that encoded nothing before.
+TEST(Png, BytesDoNotDependOnTheImagesEncodedBefore) {
+  const ByteVector palette = testing::ramp_palette(256);
+  std::vector<Image> images;
+  for (auto [w, h] : {std::pair<std::uint16_t, std::uint16_t>{1, 1}, {3000, 3}, {5, 7}, {40, 400}, {3000, 3}}) {
+    ByteVector pixels(std::size_t{w} * h);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 / 5 + i / w);
+    images.push_back(image_of(w, h, pixels));
+  }
+  const auto encoded = [&](std::size_t i) {
+    const auto png = images[i].to_png(palette);
+    return ByteVector(png.begin(), png.end());
+  };
+  std::vector<ByteVector> alone(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) std::thread([&, i] { alone[i] = encoded(i); }).join();
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const auto png = images[i].to_png(palette);
+    EXPECT_EQ(ByteVector(png.begin(), png.end()), alone[i]) << i;
+    EXPECT_EQ(read_png(png).rgb, rgb_of(images[i], palette)) << i;
   }
 }
 
