@@ -171,7 +171,7 @@ static_assert(std::atomic<SlotState>::is_always_lock_free);
 
 struct TemporarySlot {
   std::atomic<SlotState> state{SlotState::Free};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
 
 // More than the most files a batch writes at once (-j 1024) plus the main
