@@ -8,16 +8,13 @@
 
 #include "bench_counts.hpp"
 #include "convert/operations.hpp"
-#include "samples/dungeon_samples.hpp"
+#include "large_inputs.hpp"
 #include "simdjson_reference.hpp"
 
 namespace {
 
 const std::vector<std::uint8_t>& large_dungeon() {
-  static const std::vector<std::uint8_t> file = [] {
-    auto model = zarv::samples::random_dungeon(2024, zarv::samples::Order::Little, 128, 32, 9000, true);
-    return zarv::samples::build_dungeon(model);
-  }();
+  static const std::vector<std::uint8_t> file = zarv::bench::make_large_dungeon();
   return file;
 }
 

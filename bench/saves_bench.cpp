@@ -9,26 +9,16 @@
 
 #include "bench_counts.hpp"
 #include "convert/operations.hpp"
-#include "samples/dungeon_samples.hpp"
-#include "samples/save_samples.hpp"
+#include "large_inputs.hpp"
 #include "saves/suppression.hpp"
 #include "simdjson_reference.hpp"
 
 namespace {
 
-constexpr std::size_t kTailBytes = 4 * 1024 * 1024;
+constexpr std::size_t kTailBytes = zarv::bench::kLargeSaveTailBytes;
 
 const std::vector<std::uint8_t>& large_save() {
-  static const std::vector<std::uint8_t> file = [] {
-    using namespace zarv::samples;
-    SampleSave s = sample_save(SaveKind::DosRetail);
-    s.dungeon_part =
-        dungeon_part(build_dungeon(random_dungeon(2024, Order::Little, 128, 32, 9000, true)), Order::Little);
-    s.champions.resize(7, s.champions.front());
-    s.timers.resize(511, s.timers.front());
-    s.tail_bits = 8 * kTailBytes + 5;
-    return build_save(s);
-  }();
+  static const std::vector<std::uint8_t> file = zarv::bench::make_large_save();
   return file;
 }
 

@@ -22,4 +22,13 @@ struct DetectedSave {
 // UnrecognizedSave.
 codec::Result<DetectedSave, ConvertError> detect_save(std::span<const std::uint8_t> bytes);
 
+// The same with the sections left in `bytes` (views; `bytes` must outlive
+// them), for readers that only look.
+struct DetectedSaveSections {
+  codec::ByteOrder order = codec::ByteOrder::Little;
+  saves::SaveVariant variant = saves::SaveVariant::DosRetail;
+  saves::SaveSections sections;
+};
+codec::Result<DetectedSaveSections, ConvertError> detect_save_sections(std::span<const std::uint8_t> bytes);
+
 }  // namespace zarv::convert

@@ -65,25 +65,22 @@ Problems count_problems(const dungeon::DungeonDump& d) {
 }
 
 // Where the written file, read back, differs from the document.
-std::optional<std::string> readback_problem(const dungeon::DungeonDump& document, Bytes written) {
+std::optional<std::string> readback_problem(dungeon::DungeonDump expected, Bytes written) {
   auto reread = parse_dungeon(written);
   if (!reread) return "the written file does not read back: " + reread.error().message();
   // The tile data block travels whole in the document, with the bodies as
   // they were before editing; the bodies themselves are compared as lists.
-  dungeon::DungeonDump expected = document;
   dungeon::DungeonDump found = dungeon::DungeonDump::from_dungeon(*reread);
   expected.tile_block_seed.clear();
   found.tile_block_seed.clear();
-  const codec::ByteBuffer before = expected.to_pretty_json();
-  const codec::ByteBuffer after = found.to_pretty_json();
-  return readback_difference(before.text(), after.text());
+  return documents_difference(expected, found);
 }
 
 }  // namespace
 
-Problems dungeon_document_problems(const dungeon::DungeonDump& document, Bytes written) {
+Problems dungeon_document_problems(dungeon::DungeonDump document, Bytes written) {
   Problems problems = count_problems(document);
-  if (auto differs = readback_problem(document, written)) problems.push_back(std::move(*differs));
+  if (auto differs = readback_problem(std::move(document), written)) problems.push_back(std::move(*differs));
   return problems;
 }
 

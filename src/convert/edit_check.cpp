@@ -51,20 +51,14 @@ Output as_json(const Problems& problems) {
   return out;
 }
 
-template <typename Document>
-codec::Result<Problems, ConvertError> edit_problems(Bytes text, Bytes written,
-                                                    Problems (*problems)(const Document&, Bytes)) {
-  ZARV_TRY(document, json::from_json<Document>(text_of(text)));
-  return problems(document, written);
-}
-
 // The document read once, converted as the conversion back to a file does
 // it (with its failures), and checked against what it converted to.
 template <typename Document, auto Rebuild>
-Output json_problems(Bytes text, Problems (*problems)(const Document&, Bytes)) {
+codec::Result<CheckedFile, ConvertError> from_json_checked(Bytes text, Problems (*problems)(Document, Bytes)) {
   ZARV_TRY(document, json::from_json<Document>(text_of(text)));
   ZARV_TRY(written, ((document).*Rebuild)());
-  return as_json(problems(document, written.bytes()));
+  Problems found = problems(std::move(document), written.bytes());
+  return CheckedFile{std::move(written), std::move(found)};
 }
 
 }  // namespace
@@ -97,20 +91,22 @@ std::optional<std::string> readback_difference(std::string_view document, std::s
       line, line_at(document, line_start, i - line_start), line_at(reread, line_start, i - line_start));
 }
 
-codec::Result<Problems, ConvertError> dungeon_edit_problems(Bytes text, Bytes written) {
-  return edit_problems(text, written, dungeon_document_problems);
+codec::Result<CheckedFile, ConvertError> dungeon_from_json_checked(Bytes text) {
+  return from_json_checked<dungeon::DungeonDump, &dungeon::DungeonDump::reconstruct>(text, dungeon_document_problems);
 }
 
-codec::Result<Problems, ConvertError> save_edit_problems(Bytes text, Bytes written) {
-  return edit_problems(text, written, save_document_problems);
+codec::Result<CheckedFile, ConvertError> save_from_json_checked(Bytes text) {
+  return from_json_checked<saves::SaveDump, &saves::SaveDump::reconstruct_self_contained>(text, save_document_problems);
 }
 
 Output dungeon_json_problems(Bytes text) {
-  return json_problems<dungeon::DungeonDump, &dungeon::DungeonDump::reconstruct>(text, dungeon_document_problems);
+  ZARV_TRY(checked, dungeon_from_json_checked(text));
+  return as_json(checked.problems);
 }
 
 Output save_json_problems(Bytes text) {
-  return json_problems<saves::SaveDump, &saves::SaveDump::reconstruct_self_contained>(text, save_document_problems);
+  ZARV_TRY(checked, save_from_json_checked(text));
+  return as_json(checked.problems);
 }
 
 }  // namespace zarv::convert

@@ -90,21 +90,23 @@ void check_hit_points(Problems& problems, const saves::SaveDump& d) {
   }
 }
 
-// Where the written file, read back, differs from the document.
-std::optional<std::string> readback_problem(const saves::SaveDump& document, Bytes written) {
-  auto reread = detect_save(written);
+// Where the written file, read back, differs from the document. The file
+// is read in place: its sections are views into `written`, and its bit
+// stream is only decoded.
+std::optional<std::string> readback_problem(saves::SaveDump expected, Bytes written) {
+  auto reread = detect_save_sections(written);
   if (!reread) return "the written file does not read back: " + reread.error().message();
-  auto found = saves::SaveDump::self_contained(reread->save, reread->variant);
+  auto found = saves::SaveDump::base(reread->sections, reread->variant);
   if (!found) return "the written file does not read back: " + found.error().message();
+  // The bit stream is rebuilt from the gameplay sections, which are compared
+  // value by value; its old bytes in the document are not expected back,
+  // and the file's are not taken into the document read back.
+  found->raw = saves::RawSectionsJson::opaque_sections(reread->sections);
+  if (expected.raw) expected.raw->bitstream.reset();
   // Parts the import reads and then ignores are left out of the comparison,
   // and a save name the document leaves out is no edit.
-  saves::SaveDump expected = document;
   expected.record_stream.reset();
   if (expected.raw) expected.raw->bitstream_pad.reset();
-  // The bit stream is rebuilt from the gameplay sections, which are compared
-  // value by value; its old bytes in the document are not expected back.
-  if (expected.raw) expected.raw->bitstream.reset();
-  if (found->raw) found->raw->bitstream.reset();
   if (!expected.header.save_name) found->header.save_name.reset();
   // A champion's record is expected as the import builds it: the names and
   // the written-back values put into the record the document carries.
@@ -113,9 +115,7 @@ std::optional<std::string> readback_problem(const saves::SaveDump& document, Byt
       champion.raw = saves::Base64Block(built->record);
     }
   }
-  const codec::ByteBuffer before = expected.to_pretty_json();
-  const codec::ByteBuffer after = found->to_pretty_json();
-  return readback_difference(before.text(), after.text());
+  return documents_difference(expected, *found);
 }
 
 }  // namespace
@@ -141,12 +141,12 @@ Problems save_value_problems(const saves::SaveDump& document) {
   return problems;
 }
 
-Problems save_document_problems(const saves::SaveDump& document, Bytes written) {
+Problems save_document_problems(saves::SaveDump document, Bytes written) {
   Problems problems;
   check_section_counts(problems, document);
   check_list_counts(problems, document);
   for (auto& problem : save_value_problems(document)) problems.push_back(std::move(problem));
-  if (auto differs = readback_problem(document, written)) problems.push_back(std::move(*differs));
+  if (auto differs = readback_problem(std::move(document), written)) problems.push_back(std::move(*differs));
   return problems;
 }
 

@@ -231,10 +231,14 @@ codec::Result<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order
 // ---- The document ----
 
 codec::Result<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVariant variant) {
+  return base(save.sections(), variant);
+}
+
+codec::Result<SaveDump, JsonError> SaveDump::base(const SaveSections& save, SaveVariant variant) {
   // The beta's gameplay sections are little-endian whatever was detected.
   const bool beta = save.header.is_beta();
   const ByteOrder order = beta ? ByteOrder::Little : save.byte_order;
-  ZARV_TRY(gameplay, GameplaySections::decode_inner(save.bitstream.bytes(), order, beta));
+  ZARV_TRY(gameplay, GameplaySections::decode_inner(save.bitstream, order, beta));
 
   SaveDump dump;
   dump.format = std::string(kSaveDumpFormat);
@@ -251,19 +255,25 @@ codec::Result<SaveDump, JsonError> SaveDump::base(const SaveFile& save, SaveVari
   return dump;
 }
 
-codec::Result<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save, SaveVariant variant) {
-  auto dump = base(save, variant);
-  if (!dump) return dump;
-  RawSectionsJson& raw = dump->raw.emplace();
-  raw.obj_link_arrays = Base64Block(save.obj_link_arrays.bytes());
-  raw.obj_list = Base64Block(save.obj_list.bytes());
+RawSectionsJson RawSectionsJson::opaque_sections(const SaveSections& save) {
+  RawSectionsJson raw;
+  raw.obj_link_arrays = Base64Block(save.obj_link_arrays);
+  raw.obj_list = Base64Block(save.obj_list);
   raw.raw_record_arrays.reserve(save.raw_record_arrays.size());
-  for (const auto& block : save.raw_record_arrays) raw.raw_record_arrays.emplace_back(block.bytes());
-  raw.map_table = Base64Block(save.map_table.bytes());
-  raw.text_data = Base64Block(save.text_data.bytes());
-  raw.map_data = Base64Block(save.map_data.bytes());
-  raw.bitstream = Base64Block(save.bitstream.bytes());
+  for (const auto& block : save.raw_record_arrays) raw.raw_record_arrays.emplace_back(block);
+  raw.map_table = Base64Block(save.map_table);
+  raw.text_data = Base64Block(save.text_data);
+  raw.map_data = Base64Block(save.map_data);
   raw.flush_byte = save.flush_byte;
+  return raw;
+}
+
+codec::Result<SaveDump, JsonError> SaveDump::self_contained(const SaveFile& save, SaveVariant variant) {
+  const SaveSections sections = save.sections();
+  auto dump = base(sections, variant);
+  if (!dump) return dump;
+  dump->raw = RawSectionsJson::opaque_sections(sections);
+  dump->raw->bitstream = Base64Block(sections.bitstream);
   return dump;
 }
 

@@ -168,6 +168,9 @@ struct RawSectionsJson {
   std::optional<Base64Block> bitstream;      // always written; required by the import
   std::optional<std::string> bitstream_pad;  // never written; ignored
   std::uint8_t flush_byte = 0;
+
+  // Every undecoded section of `save` but the bit stream (left absent).
+  static RawSectionsJson opaque_sections(const SaveSections& save);
 };
 ZARV_RECORD(RawSectionsJson, obj_link_arrays, obj_list, raw_record_arrays, map_table, text_data, map_data, bitstream,
             bitstream_pad, flush_byte)
@@ -186,6 +189,7 @@ struct SaveDump {
   // The header, dungeon header and decoded gameplay sections. Fails only
   // when the gameplay sections do not decode.
   static codec::Result<SaveDump, JsonError> base(const SaveFile& save, SaveVariant variant);
+  static codec::Result<SaveDump, JsonError> base(const SaveSections& save, SaveVariant variant);
   // base() plus every other section as Base64: enough to rebuild the file.
   static codec::Result<SaveDump, JsonError> self_contained(const SaveFile& save, SaveVariant variant);
   static codec::Result<SaveDump, JsonError> gameplay_only(const SaveFile& save, SaveVariant variant);

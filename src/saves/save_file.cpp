@@ -110,10 +110,10 @@ codec::Result<SectionLayout, Error> section_layout(std::span<const std::uint8_t>
 
 // The sections as the layout places them; the bit stream runs to the flush
 // byte, the file's last.
-void take_sections(SaveFile& save, std::span<const std::uint8_t> bytes, const SectionLayout& layout) {
+void take_sections(SaveSections& save, std::span<const std::uint8_t> bytes, const SectionLayout& layout) {
   std::size_t at = kMapTableOffset;
-  const auto take = [&](codec::ByteBuffer& section, std::uint64_t size) {
-    section = codec::ByteBuffer(bytes.subspan(at, static_cast<std::size_t>(size)));
+  const auto take = [&](std::span<const std::uint8_t>& section, std::uint64_t size) {
+    section = bytes.subspan(at, static_cast<std::size_t>(size));
     at += static_cast<std::size_t>(size);
   };
   take(save.map_table, layout.map_table);
@@ -126,6 +126,23 @@ void take_sections(SaveFile& save, std::span<const std::uint8_t> bytes, const Se
   save.flush_byte = bytes.back();
 }
 
+// Every section of `from` put into `to` through `convert` (a copy or a
+// view), the headers and the flush byte as they are.
+template <class From, class To, class Convert>
+void copy_sections(const From& from, To& to, Convert convert) {
+  to.map_table = convert(from.map_table);
+  to.obj_link_arrays = convert(from.obj_link_arrays);
+  to.obj_list = convert(from.obj_list);
+  to.text_data = convert(from.text_data);
+  for (std::size_t type = 0; type < 16; ++type) to.raw_record_arrays[type] = convert(from.raw_record_arrays[type]);
+  to.map_data = convert(from.map_data);
+  to.bitstream = convert(from.bitstream);
+  to.dungeon_state = from.dungeon_state;
+  to.header = from.header;
+  to.byte_order = from.byte_order;
+  to.flush_byte = from.flush_byte;
+}
+
 }  // namespace
 
 std::size_t save_record_size(std::size_t type) {
@@ -134,9 +151,9 @@ std::size_t save_record_size(std::size_t type) {
   return dungeon::kRecordSizes[type];
 }
 
-codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
+codec::Result<SaveSections, Error> SaveSections::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
   if (bytes.size() < kMinSaveSize) return tl::unexpected(Error(SaveTooShort{kMinSaveSize, bytes.size()}));
-  SaveFile save;
+  SaveSections save;
   save.byte_order = order;
   ZARV_TRY(header, SaveHeader::parse(bytes, order));
   save.header = header;
@@ -145,6 +162,23 @@ codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> byt
   ZARV_TRY(layout, section_layout(bytes, save.dungeon_state, order));
   take_sections(save, bytes, layout);
   return save;
+}
+
+codec::Result<SaveFile, Error> SaveFile::parse(std::span<const std::uint8_t> bytes, ByteOrder order) {
+  ZARV_TRY(view, SaveSections::parse(bytes, order));
+  return copy_of(view);
+}
+
+SaveFile SaveFile::copy_of(const SaveSections& view) {
+  SaveFile save;
+  copy_sections(view, save, [](std::span<const std::uint8_t> section) { return codec::ByteBuffer(section); });
+  return save;
+}
+
+SaveSections SaveFile::sections() const {
+  SaveSections view;
+  copy_sections(*this, view, [](const codec::ByteBuffer& section) { return section.bytes(); });
+  return view;
 }
 
 codec::ByteBuffer SaveFile::to_bytes(ByteOrder order) const {

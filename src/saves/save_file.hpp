@@ -34,6 +34,27 @@ inline constexpr std::size_t kMapTableOffset = SaveHeader::kSize + dungeon::File
 // Bytes per record of each object type in a savegame's record blocks.
 std::size_t save_record_size(std::size_t type);
 
+// A savegame's sections as views into its bytes, which must outlive them:
+// what SaveFile copies, for readers that only look (the edit check reads
+// a file it has just written without copying it).
+struct SaveSections {
+  std::span<const std::uint8_t> map_table;
+  std::span<const std::uint8_t> obj_link_arrays;
+  std::span<const std::uint8_t> obj_list;
+  std::span<const std::uint8_t> text_data;
+  std::array<std::span<const std::uint8_t>, 16> raw_record_arrays;
+  std::span<const std::uint8_t> map_data;
+  std::span<const std::uint8_t> bitstream;
+  dungeon::FileHeader dungeon_state;
+  SaveHeader header;
+  ByteOrder byte_order = ByteOrder::Little;
+  std::uint8_t flush_byte = 0;
+
+  // Splits a whole savegame read in `order`, each section's extent checked
+  // against the input; fails as SaveFile::parse does.
+  static codec::Result<SaveSections, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+};
+
 struct SaveFile {
   codec::ByteBuffer map_table;
   codec::ByteBuffer obj_link_arrays;
@@ -50,6 +71,10 @@ struct SaveFile {
   // Splits a whole savegame read in `order`. Each section's extent is
   // checked against the input before anything is copied.
   static codec::Result<SaveFile, Error> parse(std::span<const std::uint8_t> bytes, ByteOrder order);
+  // A savegame owning copies of the sections `view` shows.
+  static SaveFile copy_of(const SaveSections& view);
+  // The sections as views into this savegame's buffers.
+  SaveSections sections() const;
 
   // All sections in file order, the dungeon header rebuilt from the section
   // lengths (record counts of types 11 to 13, the seed, the party start and

@@ -1,7 +1,11 @@
 #include "edit_check.hpp"
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <memory>
+
+#include "ffi/result_buffer.hpp"
+#include "json/utf8.hpp"
 
 namespace zarv::cli {
 
@@ -11,12 +15,19 @@ Converted refuse_if_inconsistent(Converted written, const std::vector<std::strin
 }
 
 Converted checked_from_json(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check) {
-  Converted written = from_export(check.to_file(text.data(), text.size()));
-  if (!written || force) return written;
-  // The export has read the document already, so this cannot fail.
-  auto problems = check.problems(text, written->bytes());
-  if (!problems) return tl::unexpected(std::move(problems.error()));
-  return refuse_if_inconsistent(std::move(written), *problems);
+  if (force) return from_export(check.to_file(text.data(), text.size()));
+  // What the export refuses before converting, in its words.
+  if (!json::is_valid_utf8(text)) return tl::unexpected(conversion_error::Refused{std::string(ffi::kNotUtf8Message)});
+  try {
+    auto checked = check.checked(text);
+    // The export's message, as the C interface would return it.
+    if (!checked) return tl::unexpected(conversion_error::Refused{checked.error().message()});
+    return refuse_if_inconsistent(OutputBytes(std::move(checked->file)), checked->problems);
+  } catch (const std::exception&) {
+    // What the export's guard reports for the same fault; a batch runs this
+    // on worker threads, where nothing may escape.
+    return tl::unexpected(conversion_error::Panic{});
+  }
 }
 
 void add_checked_from_json(CLI::App& group, Dispatch& dispatch, const char* help, const char* output_help,

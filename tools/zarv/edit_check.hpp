@@ -1,6 +1,6 @@
 #pragma once
 // The document checks of the converting commands: an edited document is
-// converted by the library's export as it stands, then the library names
+// converted as the library's export converts it, then the library names
 // what the written file would lose or garble, and the command refuses,
 // naming every problem, unless --force is given.
 #include <span>
@@ -20,13 +20,15 @@ Converted refuse_if_inconsistent(Converted written, const std::vector<std::strin
 
 // How one kind of document is converted and checked.
 struct DocumentCheck {
+  // The export, which writes the document as it stands (--force).
   Export to_file;
-  // The problems of the document's text, given the file written from it.
-  codec::Result<convert::Problems, convert::ConvertError> (*problems)(convert::Bytes text, convert::Bytes written);
+  // The same conversion with the problems of the edit, the document read
+  // once for both.
+  codec::Result<convert::CheckedFile, convert::ConvertError> (*checked)(convert::Bytes text);
 };
 
 // The document back to a file, refused when it is inconsistent (unless
-// forced).
+// forced). Fails with the export's own message when the conversion fails.
 Converted checked_from_json(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check);
 
 // `zarv GROUP from-json` with --force, writing files named NAME.dat.

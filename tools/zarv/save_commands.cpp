@@ -91,7 +91,7 @@ void add_save_commands(CLI::App& app, Dispatch& dispatch) {
                         "(header counts its sections contradict, a champion or timer list its count contradicts, "
                         "the party off its map, hit points above their maximum, an edit the file would not keep) is "
                         "refused unless --force is given",
-                        "Write the savegame here", {zarv_save_from_json, convert::save_edit_problems});
+                        "Write the savegame here", {zarv_save_from_json, convert::save_from_json_checked});
 }
 
 }  // namespace zarv::cli
