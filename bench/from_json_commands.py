@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The from-JSON commands timed whole, beside what they are measured against.
 
-    bench/from_json_commands.py [BUILD_DIR] [--runs N] [--check-targets]
+    bench/from_json_commands.py [BUILD_DIR] [--runs N] [--check-targets] [--zarv PATH]
 
 BUILD_DIR (default build/release, configured with -DZARV_BUILD_BENCH=ON)
 holds tools/zarv, bench/zarv-bench-inputs, bench/zarv_saves_bench and
@@ -16,7 +16,9 @@ benchmarks (written by zarv-bench-inputs), this script:
   3. runs the in-process conversion (BM_JsonToSave, BM_JsonToDungeon) in the
      same run and takes the median CPU time of N repetitions;
   4. prints the ratios: whole from-json command to in-process conversion
-     (target 3x), and from-json command to to-json command (target 1.3x).
+     (target 3x; shown also less the start-up, the CPU time of
+     `zarv --version`), and from-json command to to-json command (target
+     1.3x).
 
 A failed conversion always fails the script; with --check-targets a missed
 target fails it too.
@@ -62,10 +64,18 @@ def median_cpu(argv, runs):
 
 
 def in_process_cpu(bench_dir, binary, name, runs):
-    """The median CPU time of one iteration of a Google Benchmark, in seconds."""
+    """The median CPU time of one iteration of a Google Benchmark, in seconds.
+
+    The allocator is told to keep freed memory, so that every iteration
+    works in memory already mapped, as a host converting file after file
+    does: the figure is the conversion's own work. (Left to itself, glibc
+    maps and unmaps each buffer of several megabytes afresh, and which
+    iterations pay for that depends on what ran before.)"""
     argv = [bench_dir / binary, f"--benchmark_filter=^{name}$", f"--benchmark_repetitions={runs}",
             "--benchmark_format=json", "--benchmark_report_aggregates_only=true"]
-    result = subprocess.run(argv, capture_output=True, text=True)
+    environment = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.mmap_threshold=4294967295:"
+                                                  "glibc.malloc.trim_threshold=4294967295")
+    result = subprocess.run(argv, capture_output=True, text=True, env=environment)
     if result.returncode != 0:
         raise Failed(f"{binary} exited with {result.returncode}: {result.stderr.strip()}")
     for run in json.loads(result.stdout)["benchmarks"]:
@@ -91,16 +101,19 @@ def main():
     parser.add_argument("build_dir", nargs="?", default="build/release", type=Path)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--check-targets", action="store_true")
+    parser.add_argument("--zarv", type=Path, help="the command to time (default: BUILD_DIR/tools/zarv)")
     args = parser.parse_args()
-    zarv = args.build_dir / "tools" / "zarv"
+    zarv = args.zarv or args.build_dir / "tools" / "zarv"
     bench_dir = args.build_dir / "bench"
 
     missed = []
     with tempfile.TemporaryDirectory(prefix="zarv-from-json-bench-") as folder:
         work = Path(folder)
         subprocess.run([bench_dir / "zarv-bench-inputs", work], check=True, stdout=subprocess.DEVNULL)
-        print(f"{'command':<18} {'to-json':>10} {'from-json':>10} {'in-process':>10} "
-              f"{'from/in-process':>16} {'from/to':>8}")
+        start_up = median_cpu([zarv, "--version"], args.runs)
+        print(f"start-up (zarv --version): {start_up * 1e3:.2f}ms CPU")
+        print(f"{'command':<14} {'to-json':>10} {'from-json':>10} {'in-process':>10} "
+              f"{'from/in-process':>16} {'less start-up':>14} {'from/to':>8}")
         for group, name, (binary, benchmark) in CASES:
             original = work / name
             document, back = check_round_trip(zarv, group, original, work)
@@ -111,8 +124,9 @@ def main():
             in_process = in_process_cpu(bench_dir, binary, benchmark, args.runs)
             whole_ratio = from_json / in_process
             from_to_ratio = from_json / to_json
-            print(f"{'zarv ' + group:<18} {to_json * 1e3:>8.2f}ms {from_json * 1e3:>8.2f}ms "
-                  f"{in_process * 1e3:>8.2f}ms {whole_ratio:>15.2f}x {from_to_ratio:>7.2f}x")
+            past_start_up = (from_json - start_up) / in_process
+            print(f"{'zarv ' + group:<14} {to_json * 1e3:>8.2f}ms {from_json * 1e3:>8.2f}ms "
+                  f"{in_process * 1e3:>8.2f}ms {whole_ratio:>15.2f}x {past_start_up:>13.2f}x {from_to_ratio:>7.2f}x")
             if whole_ratio > WHOLE_COMMAND_TARGET:
                 missed.append(f"{group} from-json: {whole_ratio:.2f}x the in-process conversion "
                               f"(target {WHOLE_COMMAND_TARGET}x)")
