@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
 #include "large_inputs.hpp"
 #include "simdjson_reference.hpp"
@@ -55,6 +56,22 @@ void BM_JsonToDungeon(benchmark::State& state) {
   zarv::bench::count_bytes(state, text.size());
 }
 BENCHMARK(BM_JsonToDungeon)->Unit(benchmark::kMillisecond);
+
+// The same conversion as the command does it: the document read once,
+// written, and checked against the file read back.
+void BM_JsonToDungeonChecked(benchmark::State& state) {
+  const auto& text = large_json();
+  for (auto _ : state) {
+    auto checked = zarv::convert::dungeon_from_json_checked(text.bytes());
+    if (!checked || !checked->problems.empty()) {
+      state.SkipWithError("the unedited document was refused");
+      break;
+    }
+    benchmark::DoNotOptimize(checked->file.data());
+  }
+  zarv::bench::count_bytes(state, text.size());
+}
+BENCHMARK(BM_JsonToDungeonChecked)->Unit(benchmark::kMillisecond);
 
 // simdjson on the same text, the reference.
 void BM_SimdjsonParseSameText(benchmark::State& state) { zarv::bench::simdjson_parse(state, large_json().bytes()); }

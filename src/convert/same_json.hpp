@@ -68,9 +68,8 @@ bool same_json(const T& a, const T& b) {
     }
   } else if constexpr (codec::Record<T>) {
     bool same = true;
-    boost::mp11::mp_for_each<codec::record_members<T>>([&](auto member) {
-      same = same && same_json(a.*member.pointer, b.*member.pointer);
-    });
+    boost::mp11::mp_for_each<codec::record_members<T>>(
+        [&](auto member) { same = same && same_json(a.*member.pointer, b.*member.pointer); });
     return same;
   } else {
     static_assert(json::detail::always_false<T>, "same_json: this type has no JSON form");

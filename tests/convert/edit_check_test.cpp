@@ -2,6 +2,8 @@
 // back value by value, and writes the two out only to say where they part.
 // It must refuse exactly what comparing their text refuses: every kind of
 // value the writer writes is compared.
+#include "convert/edit_check.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +12,6 @@
 
 #include "convert/detect_dungeon.hpp"
 #include "convert/detect_save.hpp"
-#include "convert/edit_check.hpp"
 #include "samples/dungeon_samples.hpp"
 #include "samples/save_samples.hpp"
 
@@ -65,7 +66,10 @@ TEST(SameJson, SeesEveryKindOfSavegameValue) {
                 {"an optional's value", [](SaveDump& d) { *d.header.save_name += "x"; }},
                 {"an optional record given", [](SaveDump& d) { d.record_stream.emplace(); }},
                 {"an optional record left out", [](SaveDump& d) { d.raw.reset(); }},
-                {"a block's bytes", [](SaveDump& d) { d.gameplay.global_flags = block_of({1, 2, 3, 4, 5, 6, 7, 8}); }},
+                {"a block's bytes",
+                 [](SaveDump& d) {
+                   d.gameplay.global_flags = block_of({1, 2, 3, 4, 5, 6, 7, 8});
+                 }},
                 {"a block's length",
                  [](SaveDump& d) {
                    auto bytes = d.raw->map_data.known_bytes();
@@ -125,8 +129,8 @@ TEST(EditCheck, ConvertsAndChecksFromOneReading) {
 
   // A document the conversion refuses fails with the conversion's message.
   const std::string empty_object = "{}";
-  auto refused = dungeon_from_json_checked(
-      {reinterpret_cast<const std::uint8_t*>(empty_object.data()), empty_object.size()});
+  auto refused =
+      dungeon_from_json_checked({reinterpret_cast<const std::uint8_t*>(empty_object.data()), empty_object.size()});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "missing field `format` at line 1 column 2");
 }
