@@ -10,6 +10,7 @@ packages=(
   libspng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   python3 python3-mido python3-pytest python3-mypy python3-pil jq
+  openmpt123 linux-perf time
   python3-venv python3-pip python3-setuptools python3-wheel
   libwildmidi-dev libopenmpt-dev
   chromium

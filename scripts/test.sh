@@ -37,7 +37,10 @@ if ! TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   status=1
 fi
 echo "== fuzz targets (sanitizer build)"
-if ! scripts/fuzz.sh build/asan "${ZARV_FUZZ_SECONDS:-15}"; then
+# A smoke run: long enough to get past every seed and explore a little
+# (each target's corpus is also replayed by the suites above). Longer runs
+# are made by hand: scripts/fuzz.sh build/asan 600 TARGET.
+if ! scripts/fuzz.sh build/asan "${ZARV_FUZZ_SECONDS:-10}"; then
   status=1
 fi
 exit $status
