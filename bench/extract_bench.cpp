@@ -2,12 +2,16 @@
 // the archive parsed once and each image decoded from it, beside the way
 // the command used to work, one whole export call (parse included) per
 // image. The first grows with the image count, the second with its square.
-// Any image that fails to extract fails the benchmark (exit 1).
+// The anchor copies each image's RGB bytes into a fresh buffer, the least
+// any extract does per image. Any image that fails to extract fails the
+// benchmark (exit 1).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <map>
 
 #include "bench_main.hpp"
+#include "codec/byte_buffer.hpp"
 #include "convert/operations.hpp"
 #include "samples/graphics_samples.hpp"
 #include "zarv/zarv.h"
@@ -42,6 +46,22 @@ void ParseOnce(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ParseOnce)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The anchor: per image, its 8 x 8 RGB pixels copied into a fresh buffer.
+void CopyPixelsPerImage(benchmark::State& state) {
+  constexpr std::size_t kImageBytes = 8 * 8 * 3;
+  const std::vector<std::uint8_t> source(kImageBytes, 7);
+  for (auto _ : state) {
+    for (std::int64_t k = 0; k < state.range(0); ++k) {
+      zarv::codec::ByteBuffer out;
+      std::memcpy(out.prepare(kImageBytes), source.data(), kImageBytes);
+      out.commit(kImageBytes);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(CopyPixelsPerImage)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void ParsePerImage(benchmark::State& state) {
   const auto& bytes = archive_of(static_cast<std::uint16_t>(state.range(0)));

@@ -66,6 +66,7 @@ codec::Result<Archive, Error> Archive::parse(std::span<const std::uint8_t> bytes
   archive.offsets_ = std::move(offsets);
   archive.data_ = bytes;
   archive.ent1_ = std::move(ent1);
+  archive.index_palettes();
   return archive;
 }
 

@@ -94,6 +94,9 @@ class Archive {
 
   // The first 1024-byte palette item in index order.
   std::optional<std::span<const std::uint8_t>> master_pal_irgb() const;
+  // The first 64-byte palette item of (cls1, cls2), of any variant, in
+  // index order: the fallback for an image without a palette of its own.
+  std::optional<std::span<const std::uint8_t>> first_small_palette(std::uint8_t cls1, std::uint8_t cls2) const;
   // The palette that colours an image, by the archive's fallback rules.
   std::optional<std::span<const std::uint8_t>> find_image_palette_ctx(std::uint8_t cls1, std::uint8_t cls2,
                                                                       std::uint8_t cls4, std::uint8_t fallback_cls2,
@@ -103,8 +106,9 @@ class Archive {
   std::optional<std::span<const std::uint8_t>> palette_of_size(std::uint8_t cls1, std::uint8_t cls2, std::uint8_t cls4,
                                                                std::size_t size) const;
   std::optional<std::span<const std::uint8_t>> palette_block(std::uint8_t cls2, std::uint8_t block) const;
-  std::optional<std::span<const std::uint8_t>> first_palette_item(std::size_t size, std::optional<std::uint8_t> cls1,
-                                                                  std::optional<std::uint8_t> cls2) const;
+  // Finds, in one walk over the index, what the palette fallbacks ask for,
+  // so that choosing a palette never walks the index again.
+  void index_palettes();
 
   codec::ByteOrder byte_order_ = codec::ByteOrder::Little;
   std::uint16_t signature_ = 0;
@@ -112,6 +116,11 @@ class Archive {
   std::vector<std::size_t> offsets_;
   std::span<const std::uint8_t> data_;
   Ent1 ent1_;
+  // (cls1 << 8 | cls2, item) of the first 64-byte palette entry of each
+  // pair, in index order, sorted by pair: at most one record per palette
+  // entry of the index.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> small_palettes_;
+  std::optional<std::uint16_t> master_palette_;
 };
 
 // The underlay of an overlay item, by binary search over the table's sorted

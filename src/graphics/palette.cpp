@@ -1,6 +1,8 @@
 // Which palette colours an image. Palettes are 4-byte entries (index, red,
 // green, blue): 64-byte items hold 16 colours, 384-byte items six such
 // palettes, and one 1024-byte item the 256-colour master palette.
+#include <algorithm>
+
 #include "graphics/archive.hpp"
 
 namespace zarv::graphics {
@@ -15,20 +17,41 @@ constexpr std::uint8_t kBlocksPerSet = 6;
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> Archive::first_palette_item(std::size_t size,
-                                                                         std::optional<std::uint8_t> cls1,
-                                                                         std::optional<std::uint8_t> cls2) const {
+// Palette entries are few beside images, but every image without a palette
+// of its own falls back to "the first one of its pair", and some archives
+// have tens of thousands of images: a walk over the index for each would
+// make an extract quadratic. The first match of each lookup is found here,
+// once; entries that name no item, or an item of another size, are passed
+// over exactly as a walk in index order would.
+void Archive::index_palettes() {
   for (const auto& entry : ent1_.entries) {
     if (entry.cls3 != kKindPalette || entry.data >= entry_count_) continue;
-    if ((cls1 && entry.cls1 != *cls1) || (cls2 && entry.cls2 != *cls2)) continue;
-    const auto bytes = item(entry.data);
-    if (bytes.size() == size) return bytes;
+    const std::size_t size = item(entry.data).size();
+    if (size == kMasterPalette && !master_palette_) master_palette_ = entry.data;
+    if (size == kSmallPalette) {
+      small_palettes_.emplace_back(static_cast<std::uint16_t>(entry.cls1 << 8 | entry.cls2), entry.data);
+    }
   }
-  return std::nullopt;
+  // Stable, so that the first of each pair in index order leads its run.
+  std::stable_sort(small_palettes_.begin(), small_palettes_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto last = std::unique(small_palettes_.begin(), small_palettes_.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; });
+  small_palettes_.erase(last, small_palettes_.end());
+  small_palettes_.shrink_to_fit();
+}
+
+std::optional<std::span<const std::uint8_t>> Archive::first_small_palette(std::uint8_t cls1, std::uint8_t cls2) const {
+  const auto pair = static_cast<std::uint16_t>(cls1 << 8 | cls2);
+  const auto found = std::lower_bound(small_palettes_.begin(), small_palettes_.end(), pair,
+                                      [](const auto& record, std::uint16_t key) { return record.first < key; });
+  if (found == small_palettes_.end() || found->first != pair) return std::nullopt;
+  return item(found->second);
 }
 
 std::optional<std::span<const std::uint8_t>> Archive::master_pal_irgb() const {
-  return first_palette_item(kMasterPalette, std::nullopt, std::nullopt);
+  if (!master_palette_) return std::nullopt;
+  return item(*master_palette_);
 }
 
 std::optional<std::span<const std::uint8_t>> Archive::palette_of_size(std::uint8_t cls1, std::uint8_t cls2,
@@ -57,7 +80,7 @@ std::optional<std::span<const std::uint8_t>> Archive::find_image_palette_ctx(std
   if (cls1 == kPaletteSetCategory) {
     if (auto from_set = palette_block(cls2, block)) return from_set;
   }
-  if (auto any_variant = first_palette_item(kSmallPalette, cls1, cls2)) return any_variant;
+  if (auto any_variant = first_small_palette(cls1, cls2)) return any_variant;
   if (cls1 >= kPaletteSetCategory) {
     if (auto fallback = palette_block(fallback_cls2, block)) return fallback;
     return master_pal_irgb();

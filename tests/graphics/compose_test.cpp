@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 
 #include "graphics/archive.hpp"
@@ -258,6 +260,58 @@ TEST(PaletteSelection, MasterPaletteSkipsEntriesNamingNoItem) {
   ASSERT_TRUE(master);
   EXPECT_EQ(master->size(), 1024u);
   EXPECT_EQ((*master)[0], 7);
+}
+
+// The palette fallbacks as a walk over the index in file order: the first
+// palette entry that names an item of `size` bytes, of the pair when given.
+std::optional<std::span<const std::uint8_t>> first_by_walk(const Archive& archive, std::size_t size,
+                                                           std::optional<std::pair<std::uint8_t, std::uint8_t>> pair) {
+  for (const auto& entry : archive.entries()) {
+    if (entry.cls3 != 9 || entry.data >= archive.entry_count()) continue;
+    if (pair && (entry.cls1 != pair->first || entry.cls2 != pair->second)) continue;
+    const auto bytes = archive.item(entry.data);
+    if (bytes.size() == size) return bytes;
+  }
+  return std::nullopt;
+}
+
+// The same item, not merely the same bytes: items are compared by where
+// they start.
+const std::uint8_t* start_of(std::optional<std::span<const std::uint8_t>> bytes) {
+  return bytes ? bytes->data() : nullptr;
+}
+
+// Archives crowded with what the walk must pass over (palette entries of
+// other sizes, entries naming no item, repeated keys, other kinds on the
+// same class numbers) pick the same palette through the index as by the walk.
+TEST(PaletteSelection, IndexedFallbacksPickWhatAWalkInIndexOrderPicks) {
+  std::mt19937 rng(27);
+  constexpr std::size_t kSizes[] = {0, 63, 64, 64, 65, 384, 1023, 1024, 1024, 1025};
+  constexpr std::uint8_t kKinds[] = {9, 9, 9, 9, 1, 8, 11};
+  for (int round = 0; round < 200; ++round) {
+    ArchiveBuilder b;
+    b.order = round % 2 == 0 ? ByteOrder::Little : ByteOrder::Big;
+    const unsigned items = 1 + static_cast<unsigned>(rng() % 40);
+    for (unsigned k = 0; k < items; ++k) b.add_item(ByteVector(kSizes[rng() % std::size(kSizes)], 0));
+    const unsigned entries = static_cast<unsigned>(rng() % 120);
+    for (unsigned e = 0; e < entries; ++e) {
+      // Data up to a few past the last item, and item 0, the index itself.
+      b.entry(static_cast<std::uint8_t>(rng() % 4), static_cast<std::uint8_t>(rng() % 4),
+              kKinds[rng() % std::size(kKinds)], static_cast<std::uint8_t>(rng() % 3 == 0 ? 0xFE : rng() % 4),
+              static_cast<std::uint16_t>(rng() % (items + 4)));
+    }
+    const ByteVector bytes = b.bytes();
+    auto archive = Archive::parse(bytes);
+    ASSERT_TRUE(archive) << archive.error().message();
+    EXPECT_EQ(start_of(archive->master_pal_irgb()), start_of(first_by_walk(*archive, 1024, std::nullopt)))
+        << "round " << round;
+    for (std::uint8_t c1 = 0; c1 < 5; ++c1) {
+      for (std::uint8_t c2 = 0; c2 < 5; ++c2) {
+        EXPECT_EQ(start_of(archive->first_small_palette(c1, c2)), start_of(first_by_walk(*archive, 64, {{c1, c2}})))
+            << "round " << round << ", pair (" << int{c1} << ", " << int{c2} << ")";
+      }
+    }
+  }
 }
 
 }  // namespace
