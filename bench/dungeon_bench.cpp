@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
 #include "large_inputs.hpp"
@@ -20,7 +21,8 @@ const std::vector<std::uint8_t>& large_dungeon() {
 }
 
 const zarv::codec::ByteBuffer& large_json() {
-  static const zarv::codec::ByteBuffer text = *zarv::convert::dungeon_to_json(large_dungeon());
+  static const zarv::codec::ByteBuffer text =
+      zarv::bench::value_or_exit(zarv::convert::dungeon_to_json(large_dungeon()), "the large dungeon to JSON");
   return text;
 }
 
@@ -28,6 +30,7 @@ void BM_DungeonToJson(benchmark::State& state) {
   const auto& file = large_dungeon();
   for (auto _ : state) {
     auto text = zarv::convert::dungeon_to_json(file);
+    if (!zarv::bench::succeeded(state, text, "dungeon to JSON")) return;
     benchmark::DoNotOptimize(text->data());
   }
   zarv::bench::count_bytes(state, large_json().size());
@@ -51,6 +54,7 @@ void BM_JsonToDungeon(benchmark::State& state) {
   const auto& text = large_json();
   for (auto _ : state) {
     auto file = zarv::convert::dungeon_from_json(text.bytes());
+    if (!zarv::bench::succeeded(state, file, "JSON to dungeon")) return;
     benchmark::DoNotOptimize(file->data());
   }
   zarv::bench::count_bytes(state, text.size());
@@ -79,4 +83,5 @@ BENCHMARK(BM_SimdjsonParseSameText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

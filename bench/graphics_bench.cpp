@@ -16,9 +16,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/encoders/encoders.hpp"
@@ -89,14 +89,15 @@ const Sample& sample(int form) {
   return s;
 }
 
-Image decode(int form, const Sample& s) {
+zarv::codec::Result<Image, zarv::graphics::ImageError> decode(int form, const Sample& s) {
   const bool format4 = form == C4towns || form == FmTownsU4;
   constexpr auto kLittle = zarv::codec::ByteOrder::Little;
-  auto image = format4 ? zarv::graphics::parse_format4(s.payload, kLittle)
-                       : zarv::graphics::parse_format5(s.payload, kLittle, is_eight_bit(form), false);
-  if (!image) throw std::runtime_error(image.error().message());
-  return std::move(*image);
+  return format4 ? zarv::graphics::parse_format4(s.payload, kLittle)
+                 : zarv::graphics::parse_format5(s.payload, kLittle, is_eight_bit(form), false);
 }
+
+// The decoded picture the steps after decoding start from.
+Image decoded(int form) { return zarv::bench::value_or_exit(decode(form, sample(form)), form_name(form)); }
 
 void label(benchmark::State& state, int form) {
   state.SetLabel(std::string(form_name(form)) + ", payload " + std::to_string(sample(form).payload.size()) + " bytes");
@@ -107,8 +108,9 @@ void BM_DecodeToPng(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
   const Sample& s = sample(form);
   for (auto _ : state) {
-    Image image = decode(form, s);
-    auto png = image.to_png(s.palette);
+    auto image = decode(form, s);
+    if (!zarv::bench::succeeded(state, image, form_name(form))) return;
+    auto png = image->to_png(s.palette);
     benchmark::DoNotOptimize(png.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -120,8 +122,9 @@ void BM_Decode(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
   const Sample& s = sample(form);
   for (auto _ : state) {
-    Image image = decode(form, s);
-    benchmark::DoNotOptimize(image.pixels.data());
+    auto image = decode(form, s);
+    if (!zarv::bench::succeeded(state, image, form_name(form))) return;
+    benchmark::DoNotOptimize(image->pixels.data());
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t{kSide} * kSide);
   label(state, form);
@@ -138,7 +141,7 @@ zarv::graphics::PayloadForm payload_form(int form) {
 // The library's encoders on the same pictures, in bytes of pixels read.
 void BM_Encode(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
-  const Image image = decode(form, sample(form));
+  const Image image = decoded(form);
   std::size_t size = 0;
   for (auto _ : state) {
     auto payload =
@@ -168,7 +171,7 @@ void BM_MemcpyPixels(benchmark::State& state) {
 void BM_OurPngStep(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
   const Sample& s = sample(form);
-  const Image image = decode(form, s);
+  const Image image = decoded(form);
   for (auto _ : state) {
     auto png = image.to_png(s.palette);
     benchmark::DoNotOptimize(png.data());
@@ -183,8 +186,8 @@ void BM_OurPngStep(benchmark::State& state) {
 void BM_SpngDirect(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
   const Sample& s = sample(form);
-  const Image image = decode(form, s);
-  const auto rgb = image.to_rgb_buffer(s.palette).value();
+  const Image image = decoded(form);
+  const auto rgb = zarv::bench::value_or_exit(image.to_rgb_buffer(s.palette), "the RGB buffer");
   spng_ihdr ihdr{};
   ihdr.width = image.width;
   ihdr.height = image.height;
@@ -195,15 +198,18 @@ void BM_SpngDirect(benchmark::State& state) {
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_ihdr(ctx, &ihdr);
     spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
-    if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-      state.SkipWithError("libspng failed");
-    }
+    const int encoded = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     std::size_t len = 0;
     int error = 0;
-    void* png = spng_get_png_buffer(ctx, &len, &error);
+    void* png = encoded == 0 ? spng_get_png_buffer(ctx, &len, &error) : nullptr;
+    const bool written = png != nullptr;
     benchmark::DoNotOptimize(png);
     std::free(png);
     spng_ctx_free(ctx);
+    if (!written) {
+      state.SkipWithError(("libspng failed: " + std::string(spng_strerror(encoded != 0 ? encoded : error))).c_str());
+      return;
+    }
   }
   state.SetItemsProcessed(state.iterations());
   label(state, form);
@@ -218,6 +224,7 @@ void BM_DecodePngExportOnSamples(benchmark::State& state) {
     for (const auto& archive : samples) {
       for (const auto& image : archive.images) {
         auto png = zarv::convert::graphics_decode_png(archive.bytes, image.cls1, image.cls2, image.cls4);
+        if (!zarv::bench::succeeded(state, png, archive.name)) return;
         benchmark::DoNotOptimize(png);
         ++images;
       }
@@ -241,4 +248,5 @@ BENCHMARK(BM_OurPngStep)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpngDirect)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePngExportOnSamples)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "codec/record.hpp"
 #include "json/base64_kernels.hpp"
 #include "json/record_json.hpp"
@@ -89,7 +90,7 @@ void BM_ZarvRead(benchmark::State& state) {
   const auto& t = text();
   for (auto _ : state) {
     auto doc = zarv::json::from_json<Document>(t.text());
-    if (!doc) state.SkipWithError(doc.error().message().c_str());
+    if (!zarv::bench::succeeded(state, doc, "reading the document")) return;
     benchmark::DoNotOptimize(doc->items.data());
   }
   zarv::bench::count_bytes(state, t.size());
@@ -101,7 +102,10 @@ void BM_ZarvSkip(benchmark::State& state) {
   const auto& t = text();
   for (auto _ : state) {
     zarv::json::Reader r(t.text());
-    if (!r.skip_value() || !r.finish()) state.SkipWithError(r.error().message().c_str());
+    if (!r.skip_value() || !r.finish()) {
+      state.SkipWithError(r.error().message().c_str());
+      return;
+    }
   }
   zarv::bench::count_bytes(state, t.size());
 }
@@ -140,7 +144,7 @@ void BM_ZarvReadWordArray(benchmark::State& state) {
   const auto& t = words_text();
   for (auto _ : state) {
     auto w = zarv::json::from_json<std::vector<std::uint16_t>>(t.text());
-    if (!w) state.SkipWithError(w.error().message().c_str());
+    if (!zarv::bench::succeeded(state, w, "reading the word array")) return;
     benchmark::DoNotOptimize(w->data());
   }
   zarv::bench::count_bytes(state, t.size());
@@ -151,11 +155,15 @@ void BM_SimdjsonOndemandWordArray(benchmark::State& state) {
   const auto& t = words_text();
   simdjson::padded_string padded(t.text());
   simdjson::ondemand::parser parser;
-  for (auto _ : state) {
-    std::vector<std::uint16_t> w;
-    auto doc = parser.iterate(padded);
-    for (std::uint64_t v : doc.get_array()) w.push_back(static_cast<std::uint16_t>(v));
-    benchmark::DoNotOptimize(w.data());
+  try {
+    for (auto _ : state) {
+      std::vector<std::uint16_t> w;
+      auto doc = parser.iterate(padded);
+      for (std::uint64_t v : doc.get_array()) w.push_back(static_cast<std::uint16_t>(v));
+      benchmark::DoNotOptimize(w.data());
+    }
+  } catch (const simdjson::simdjson_error& e) {
+    state.SkipWithError(e.what());
   }
   zarv::bench::count_bytes(state, t.size());
 }
@@ -193,7 +201,10 @@ void BM_SimdjsonDom(benchmark::State& state) {
   simdjson::dom::parser parser;
   for (auto _ : state) {
     simdjson::dom::element root;
-    if (parser.parse(padded).get(root)) state.SkipWithError("simdjson failed");
+    if (parser.parse(padded).get(root)) {
+      state.SkipWithError("simdjson failed");
+      return;
+    }
     benchmark::DoNotOptimize(walk(root));
   }
   zarv::bench::count_bytes(state, t.size());
@@ -206,42 +217,46 @@ void BM_SimdjsonOndemandIntoStructs(benchmark::State& state) {
   const auto& t = text();
   simdjson::padded_string padded(t.text());
   simdjson::ondemand::parser parser;
-  for (auto _ : state) {
-    Document d;
-    auto doc = parser.iterate(padded);
-    for (auto field : doc.get_object()) {
-      std::string_view key = field.unescaped_key();
-      if (key == "format") {
-        d.format = std::string_view(field.value());
-      } else if (key == "words") {
-        for (std::uint64_t v : field.value().get_array()) d.words.push_back(static_cast<std::uint16_t>(v));
-      } else if (key == "tiles") {
-        for (std::uint64_t v : field.value().get_array()) d.tiles.push_back(static_cast<std::uint8_t>(v));
-      } else if (key == "items") {
-        for (simdjson::ondemand::object o : field.value().get_array()) {
-          Item item;
-          for (auto member : o) {
-            std::string_view k = member.unescaped_key();
-            if (k == "id") {
-              item.id = static_cast<std::uint32_t>(std::uint64_t(member.value()));
-            } else if (k == "name") {
-              item.name = std::string_view(member.value());
-            } else if (k == "flags") {
-              std::size_t i = 0;
-              for (std::uint64_t v : member.value().get_array()) item.flags[i++ & 15] = static_cast<std::uint8_t>(v);
-            } else if (k == "values") {
-              for (std::uint64_t v : member.value().get_array()) item.values.push_back(static_cast<std::uint16_t>(v));
-            } else if (k == "active") {
-              item.active = bool(member.value());
-            } else if (k == "delta") {
-              item.delta = static_cast<std::int32_t>(std::int64_t(member.value()));
+  try {
+    for (auto _ : state) {
+      Document d;
+      auto doc = parser.iterate(padded);
+      for (auto field : doc.get_object()) {
+        std::string_view key = field.unescaped_key();
+        if (key == "format") {
+          d.format = std::string_view(field.value());
+        } else if (key == "words") {
+          for (std::uint64_t v : field.value().get_array()) d.words.push_back(static_cast<std::uint16_t>(v));
+        } else if (key == "tiles") {
+          for (std::uint64_t v : field.value().get_array()) d.tiles.push_back(static_cast<std::uint8_t>(v));
+        } else if (key == "items") {
+          for (simdjson::ondemand::object o : field.value().get_array()) {
+            Item item;
+            for (auto member : o) {
+              std::string_view k = member.unescaped_key();
+              if (k == "id") {
+                item.id = static_cast<std::uint32_t>(std::uint64_t(member.value()));
+              } else if (k == "name") {
+                item.name = std::string_view(member.value());
+              } else if (k == "flags") {
+                std::size_t i = 0;
+                for (std::uint64_t v : member.value().get_array()) item.flags[i++ & 15] = static_cast<std::uint8_t>(v);
+              } else if (k == "values") {
+                for (std::uint64_t v : member.value().get_array()) item.values.push_back(static_cast<std::uint16_t>(v));
+              } else if (k == "active") {
+                item.active = bool(member.value());
+              } else if (k == "delta") {
+                item.delta = static_cast<std::int32_t>(std::int64_t(member.value()));
+              }
             }
+            d.items.push_back(std::move(item));
           }
-          d.items.push_back(std::move(item));
         }
       }
+      benchmark::DoNotOptimize(d.items.data());
     }
-    benchmark::DoNotOptimize(d.items.data());
+  } catch (const simdjson::simdjson_error& e) {
+    state.SkipWithError(e.what());
   }
   zarv::bench::count_bytes(state, t.size());
 }
@@ -273,7 +288,10 @@ void utf8_check(benchmark::State& state, std::string_view text, bool simdjson_ch
   for (auto _ : state) {
     const bool valid =
         simdjson_check ? simdjson::validate_utf8(text.data(), text.size()) : zarv::json::is_valid_utf8(text);
-    if (!valid) state.SkipWithError("not UTF-8");
+    if (!valid) {
+      state.SkipWithError("not UTF-8");
+      return;
+    }
     benchmark::DoNotOptimize(valid);
   }
   zarv::bench::count_bytes(state, text.size());
@@ -314,7 +332,7 @@ bool select_isa(benchmark::State& state, zarv::json::base64_detail::Isa& isa) {
   const auto isas = zarv::json::base64_detail::supported_isas();
   const auto wanted = static_cast<zarv::json::base64_detail::Isa>(state.range(0));
   if (std::find(isas.begin(), isas.end(), wanted) == isas.end()) {
-    state.SkipWithError("this processor lacks the instruction set");
+    zarv::bench::not_measured_here(state, "this processor lacks the instruction set");
     return false;
   }
   isa = wanted;
@@ -339,7 +357,7 @@ void BM_Base64Decode(benchmark::State& state) {
   if (!select_isa(state, isa)) return;
   for (auto _ : state) {
     auto bytes = zarv::json::base64_detail::decode(base64_text().text(), isa);
-    if (!bytes) state.SkipWithError(bytes.error().message().c_str());
+    if (!zarv::bench::succeeded(state, bytes, "Base64 decoding")) return;
     benchmark::DoNotOptimize(bytes->data());
   }
   zarv::bench::count_bytes(state, base64_text().size());
@@ -359,4 +377,5 @@ BENCHMARK(BM_MemcpyBase64TextSize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace bench
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_p41.hpp"
 #include "samples/module_samples.hpp"
@@ -80,10 +81,7 @@ void BM_ZarvRenderModWav(benchmark::State& state) {
   std::size_t wav_size = 0;
   for (auto _ : state) {
     auto wav = zarv::convert::music_render_mod_wav(mod);
-    if (!wav) {
-      state.SkipWithError(wav.error().message().c_str());
-      return;
-    }
+    if (!zarv::bench::succeeded(state, wav, "the render")) return;
     wav_size = wav->size();
     benchmark::DoNotOptimize(wav->data());
   }
@@ -98,6 +96,10 @@ void BM_PlayerRender(benchmark::State& state) {
   std::size_t frames = 0;
   for (auto _ : state) {
     frames = player_render(mod, out);
+    if (frames == 0) {
+      state.SkipWithError("the player does not render the module");
+      return;
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
@@ -111,6 +113,10 @@ void BM_PlayerRenderFresh(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::int16_t> out;
     frames = player_render(mod, out);
+    if (frames == 0) {
+      state.SkipWithError("the player does not render the module");
+      return;
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
@@ -128,7 +134,8 @@ std::size_t status_kib(const char* field) {
 }
 
 // Runs `render` in a child after resetting its peak-memory mark; returns
-// the peak above the resident memory at the start, in bytes.
+// the peak above the resident memory at the start, in bytes, or -1 when
+// the render fails (returns false) or the child cannot report.
 template <class F>
 double child_peak_bytes(F render) {
   int fds[2];
@@ -137,7 +144,7 @@ double child_peak_bytes(F render) {
   if (pid == 0) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const std::size_t before = status_kib("VmRSS:");
-    render();
+    if (!render()) _exit(1);
     const double peak = 1024.0 * static_cast<double>(status_kib("VmHWM:") - before);
     (void)!write(fds[1], &peak, sizeof peak);
     _exit(0);
@@ -157,14 +164,19 @@ void BM_PeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     zarv_peak = child_peak_bytes([&] {
       auto wav = zarv::convert::music_render_mod_wav(mod);
-      benchmark::DoNotOptimize(wav->data());
+      if (wav) benchmark::DoNotOptimize(wav->data());
+      return wav.has_value();
     });
     player_peak = child_peak_bytes([&] {
       std::vector<std::int16_t> out;
-      benchmark::DoNotOptimize(player_render(mod, out));
+      return player_render(mod, out) != 0;
     });
+    if (zarv_peak < 0 || player_peak < 0) {
+      state.SkipWithError(zarv_peak < 0 ? "the render failed in its child" : "the player failed in its child");
+      return;
+    }
   }
-  wav_size = zarv::convert::music_render_mod_wav(mod)->size();
+  wav_size = zarv::bench::value_or_exit(zarv::convert::music_render_mod_wav(mod), "the render").size();
   constexpr double kMiB = 1024.0 * 1024.0;
   const double budget = static_cast<double>(wav_size + mod.size());
   state.counters["wav_plus_mod_MiB"] = budget / kMiB;
@@ -179,6 +191,7 @@ void BM_ZarvP41aToProTracker(benchmark::State& state) {
   std::size_t out_size = 0;
   for (auto _ : state) {
     auto module = zarv::music::ModP41::parse(packed);
+    if (!zarv::bench::succeeded(state, module, "reading the packed module")) return;
     auto mod = module->to_protracker();
     out_size = mod.size();
     benchmark::DoNotOptimize(mod.data());
@@ -209,4 +222,5 @@ BENCHMARK(BM_Memcpy);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "music/hmp/hmp.hpp"
 #include "samples/music_samples.hpp"
@@ -47,10 +48,7 @@ void BM_ZarvHmpToSmf(benchmark::State& state) {
   const auto& input = song_for(state);
   for (auto _ : state) {
     auto smf = zarv::convert::music_hmp_to_smf(input);
-    if (!smf) {
-      state.SkipWithError(smf.error().message().c_str());
-      break;
-    }
+    if (!zarv::bench::succeeded(state, smf, "HMP to SMF")) break;
     benchmark::DoNotOptimize(smf->data());
   }
   zarv::bench::count_bytes(state, input.size());
@@ -61,6 +59,7 @@ void BM_ZarvHmpParse(benchmark::State& state) {
   const auto& input = song_for(state);
   for (auto _ : state) {
     auto parsed = zarv::music::Hmp::parse(input);
+    if (!zarv::bench::succeeded(state, parsed, "reading the HMP song")) break;
     benchmark::DoNotOptimize(parsed->tracks.data());
   }
   zarv::bench::count_bytes(state, input.size());
@@ -70,6 +69,7 @@ void BM_ZarvHmpParse(benchmark::State& state) {
 void BM_ZarvSmfEncode(benchmark::State& state) {
   const auto& input = song_for(state);
   const auto parsed = zarv::music::Hmp::parse(input);
+  if (!zarv::bench::succeeded(state, parsed, "reading the HMP song")) return;
   for (auto _ : state) {
     auto smf = parsed->to_smf();
     benchmark::DoNotOptimize(smf.data());
@@ -96,9 +96,9 @@ void BM_WildMidiConvertBufferToMidi(benchmark::State& state) {
     std::uint8_t* out = nullptr;
     std::uint32_t size = 0;
     if (WildMidi_ConvertBufferToMidi(input.data(), static_cast<std::uint32_t>(input.size()), &out, &size) != 0) {
-      const std::string why = std::string("does not convert this HMP song: ") + WildMidi_GetError();
+      const std::string why = std::string("libwildmidi does not convert this HMP song: ") + WildMidi_GetError();
       WildMidi_ClearError();
-      state.SkipWithError(why.c_str());
+      zarv::bench::not_measured_here(state, why);
       break;
     }
     benchmark::DoNotOptimize(out);
@@ -113,16 +113,16 @@ void BM_WildMidiConvertBufferToMidi(benchmark::State& state) {
 void BM_WildMidiOpenBuffer(benchmark::State& state) {
   static const bool ready = WildMidi_Init(kWildMidiConfig, 44100, 0) == 0;
   if (!ready) {
-    state.SkipWithError("WildMidi_Init failed: no sound patch configuration");
+    zarv::bench::not_measured_here(state, "WildMidi_Init failed: no sound patch configuration");
     return;
   }
   auto input = song_for(state);
   for (auto _ : state) {
     midi* handle = WildMidi_OpenBuffer(input.data(), static_cast<std::uint32_t>(input.size()));
     if (handle == nullptr) {
-      const std::string why = std::string("does not load this HMP song: ") + WildMidi_GetError();
+      const std::string why = std::string("libwildmidi does not load this HMP song: ") + WildMidi_GetError();
       WildMidi_ClearError();
-      state.SkipWithError(why.c_str());
+      zarv::bench::not_measured_here(state, why);
       break;
     }
     WildMidi_Close(handle);
@@ -145,4 +145,5 @@ BENCHMARK(BM_WildMidiOpenBuffer)->Apply(songs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench_main.hpp"
 #include "music/hmp/hmp.hpp"
 #include "samples/music_samples.hpp"
 #include "support/peak_heap.hpp"
@@ -58,9 +59,10 @@ void measure(benchmark::State& state, Convert convert) {
     zarv::test::reset_heap_peak();
     const std::size_t heap_before = zarv::test::heap_in_use();
     {
-      zarv::codec::ByteBuffer smf = convert(input);
-      output = smf.size();
-      benchmark::DoNotOptimize(smf.data());
+      auto smf = convert(input);
+      if (!zarv::bench::succeeded(state, smf, "HMP to SMF")) return;
+      output = smf->size();
+      benchmark::DoNotOptimize(smf->data());
       heap = zarv::test::heap_peak() - heap_before;
       rss = status_bytes("VmHWM") - rss_before;
     }
@@ -76,18 +78,15 @@ void measure(benchmark::State& state, Convert convert) {
 }
 
 void BM_HmpConvertToSmf(benchmark::State& state) {
-  measure(state, [](const std::vector<std::uint8_t>& input) {
-    auto smf = zarv::music::Hmp::convert_to_smf(input);
-    if (!smf) std::abort();
-    return std::move(*smf);
-  });
+  measure(state, [](const std::vector<std::uint8_t>& input) { return zarv::music::Hmp::convert_to_smf(input); });
 }
 
 void BM_HmpParseThenToSmf(benchmark::State& state) {
   measure(state, [](const std::vector<std::uint8_t>& input) {
     auto song = zarv::music::Hmp::parse(input);
-    if (!song) std::abort();
-    return song->to_smf();
+    using Smf = zarv::codec::Result<zarv::codec::ByteBuffer, decltype(song)::error_type>;
+    if (!song) return Smf(tl::unexpected(song.error()));
+    return Smf(song->to_smf());
   });
 }
 
@@ -96,4 +95,5 @@ BENCHMARK(BM_HmpParseThenToSmf)->Arg(1)->Arg(16)->Iterations(3)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

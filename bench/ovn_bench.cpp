@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "ovn/code.hpp"
 #include "samples/ovn_samples.hpp"
@@ -29,6 +30,7 @@ void BM_CodeDecompress(benchmark::State& state) {
   const auto& payload = compressed();
   for (auto _ : state) {
     auto out = zarv::ovn::Code::decompress(payload, code().size());
+    if (!zarv::bench::succeeded(state, out, "code decompression")) return;
     benchmark::DoNotOptimize(out->data());
   }
   zarv::bench::count_bytes(state, code().size());
@@ -53,6 +55,7 @@ void BM_OvnInfoJson(benchmark::State& state) {
       zarv::samples::ovn_sample_module(code(), std::vector<std::uint8_t>(4096, 0x5A));
   for (auto _ : state) {
     auto json = zarv::convert::ovn_info_json(module);
+    if (!zarv::bench::succeeded(state, json, "the module summary")) return;
     benchmark::DoNotOptimize(json->data());
   }
   zarv::bench::count_bytes(state, module.size());
@@ -61,4 +64,5 @@ BENCHMARK(BM_OvnInfoJson)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "mac/resource_fork.hpp"
 #include "music/wav.hpp"
@@ -114,4 +115,5 @@ BENCHMARK(BM_MemcpyNewBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

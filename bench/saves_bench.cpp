@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
 #include "large_inputs.hpp"
@@ -24,7 +25,8 @@ const std::vector<std::uint8_t>& large_save() {
 }
 
 const zarv::codec::ByteBuffer& large_json() {
-  static const zarv::codec::ByteBuffer text = *zarv::convert::save_to_json(large_save());
+  static const zarv::codec::ByteBuffer text =
+      zarv::bench::value_or_exit(zarv::convert::save_to_json(large_save()), "the large savegame to JSON");
   return text;
 }
 
@@ -32,6 +34,7 @@ void BM_SaveToJson(benchmark::State& state) {
   const auto& file = large_save();
   for (auto _ : state) {
     auto text = zarv::convert::save_to_json(file);
+    if (!zarv::bench::succeeded(state, text, "savegame to JSON")) return;
     benchmark::DoNotOptimize(text->data());
   }
   zarv::bench::count_bytes(state, large_json().size());
@@ -44,6 +47,7 @@ void BM_JsonToSave(benchmark::State& state) {
   const auto& text = large_json();
   for (auto _ : state) {
     auto file = zarv::convert::save_from_json(text.bytes());
+    if (!zarv::bench::succeeded(state, file, "JSON to savegame")) return;
     benchmark::DoNotOptimize(file->data());
   }
   zarv::bench::count_bytes(state, text.size());
@@ -78,8 +82,8 @@ void BM_SpliceTail(benchmark::State& state) {
   for (auto _ : state) {
     zarv::saves::SuppressionEncoder encoder(kTailBytes + 8);
     encoder.write_bits(5, 3);
-    auto ok = encoder.splice_remaining_from(tail, 5);
-    benchmark::DoNotOptimize(ok);
+    auto spliced = encoder.splice_remaining_from(tail, 5);
+    if (!zarv::bench::succeeded(state, spliced, "the splice")) return;
     auto out = std::move(encoder).finish();
     benchmark::DoNotOptimize(out.data());
   }
@@ -102,4 +106,5 @@ BENCHMARK(BM_MemcpyTail)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "bench_counts.hpp"
 
@@ -37,8 +38,13 @@ inline void simdjson_parse(benchmark::State& state, std::span<const std::uint8_t
   simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
   simdjson::dom::parser parser;
   for (auto _ : state) {
+    simdjson::dom::element root;
+    if (const auto error = parser.parse(padded).get(root)) {
+      state.SkipWithError((std::string("simdjson does not parse the text: ") + simdjson::error_message(error)).c_str());
+      return;
+    }
     std::uint64_t sum = 0;
-    touch_every_value(parser.parse(padded).value(), sum);
+    touch_every_value(root, sum);
     benchmark::DoNotOptimize(sum);
   }
   count_bytes(state, text.size());

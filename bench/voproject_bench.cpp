@@ -6,11 +6,10 @@
 // share shows.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "bench_counts.hpp"
+#include "bench_main.hpp"
 #include "convert/operations.hpp"
 #include "dungeon/dungeon.hpp"
 #include "dungeon/json/voproject.hpp"
@@ -30,17 +29,13 @@ const std::vector<std::uint8_t>& large_dungeon() {
 
 // Output sizes, and a check that the generated dungeon exports at all.
 std::size_t output_size(zarv::convert::Output (*convert)(zarv::convert::Bytes)) {
-  auto out = convert(large_dungeon());
-  if (!out) {
-    std::fprintf(stderr, "the generated dungeon does not export: %s\n", out.error().message().c_str());
-    std::abort();
-  }
-  return out->size();
+  return zarv::bench::value_or_exit(convert(large_dungeon()), "the generated dungeon's export").size();
 }
 
 std::size_t object_count() {
-  auto dungeon = zarv::dungeon::Dungeon::parse(large_dungeon(), zarv::codec::ByteOrder::Little);
-  return zarv::dungeon::build(*dungeon)->objs.size();
+  const auto dungeon = zarv::bench::value_or_exit(
+      zarv::dungeon::Dungeon::parse(large_dungeon(), zarv::codec::ByteOrder::Little), "the generated dungeon's parse");
+  return zarv::bench::value_or_exit(zarv::dungeon::build(dungeon), "the generated dungeon's object list").objs.size();
 }
 
 void report(benchmark::State& state, std::size_t json_bytes) {
@@ -54,6 +49,7 @@ void BM_VoprojectJson(benchmark::State& state) {
   const std::size_t size = output_size(zarv::convert::dungeon_voproject_json);
   for (auto _ : state) {
     auto text = zarv::convert::dungeon_voproject_json(file);
+    if (!zarv::bench::succeeded(state, text, "the editor-project export")) return;
     benchmark::DoNotOptimize(text->data());
   }
   report(state, size);
@@ -66,6 +62,7 @@ void BM_LosslessJson(benchmark::State& state) {
   const std::size_t size = output_size(zarv::convert::dungeon_to_json);
   for (auto _ : state) {
     auto text = zarv::convert::dungeon_to_json(file);
+    if (!zarv::bench::succeeded(state, text, "the lossless export")) return;
     benchmark::DoNotOptimize(text->data());
   }
   report(state, size);
@@ -76,6 +73,7 @@ void BM_ParseOnly(benchmark::State& state) {
   const auto& file = large_dungeon();
   for (auto _ : state) {
     auto dungeon = zarv::dungeon::Dungeon::parse(file, zarv::codec::ByteOrder::Little);
+    if (!zarv::bench::succeeded(state, dungeon, "the parse")) return;
     benchmark::DoNotOptimize(dungeon->map_bodies.data());
   }
   zarv::bench::count_bytes(state, file.size());
@@ -84,4 +82,5 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A failed conversion fails the run (exit 1), not only its line.
+ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()
