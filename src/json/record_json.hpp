@@ -135,7 +135,8 @@ void write_record(Writer& w, const T& record) {
     if constexpr (OmitsAbsentMembers<T> && is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
       if (!(record.*member.pointer)) return;
     }
-    w.key(member.name);
+    // Field names are identifiers, which never need escaping.
+    w.key(PlainKey(decltype(member)::name));
     write_value(w, record.*member.pointer);
   });
   w.end_object();

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/internal_fault.hpp"
 #include "json/base64.hpp"
@@ -20,6 +25,29 @@ constexpr std::array<bool, 256> make_needs_escape() {
   return table;
 }
 constexpr std::array<bool, 256> needs_escape = make_needs_escape();
+
+// How many bytes from the start of s need no escape: the length of the run
+// that can be copied as it stands. Sixteen bytes are tested at a time where
+// the vector unit allows; text is mostly plain, so the run is usually all of
+// it.
+std::size_t plain_run_length(const unsigned char* s, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Unsigned v <= 0x1F exactly when min(v, 0x1F) is v.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (specials != 0) return i + static_cast<std::size_t>(std::countr_zero(specials));
+  }
+#endif
+  while (i < n && !needs_escape[s[i]]) ++i;
+  return i;
+}
 
 // The escape of one byte for which needs_escape holds; returns its length.
 std::size_t escape_byte(unsigned char c, char* out) {
@@ -65,7 +93,8 @@ void Writer::ensure_indent(std::size_t depth) {
   // A little slack beyond the deepest level keeps this off the common path.
   const std::size_t needed = 2 + 2 * depth;
   if (indent_.size() >= needed) return;
-  // At least 32 bytes: integer_array copies separators in fixed 32-byte moves.
+  // At least 48 bytes: separators and indentation are copied in fixed 32-byte
+  // moves, from offset 0 or 1.
   indent_.assign(std::max<std::size_t>(needed + 16, 48), ' ');
   indent_[0] = ',';
   indent_[1] = '\n';
@@ -87,7 +116,7 @@ std::uint8_t* Writer::write_value_prefix(std::uint8_t* p) {
     *p++ = ',';
   }
   first_ = false;
-  std::memcpy(p, src, len);
+  copy_short(p, src, len);
   return p + len;
 }
 
@@ -113,8 +142,8 @@ void Writer::close(char bracket) {
     out_.push_back(static_cast<std::uint8_t>(bracket));
   } else {
     const std::size_t len = 1 + 2 * stack_.size();
-    std::uint8_t* p = out_.prepare(len + 1);
-    std::memcpy(p, indent_.data() + 1, len);
+    std::uint8_t* p = out_.prepare(std::max(len, kShortCopy) + 1);
+    copy_short(p, indent_.data() + 1, len);
     p[len] = static_cast<std::uint8_t>(bracket);
     out_.commit(len + 1);
   }
@@ -129,12 +158,41 @@ void Writer::end_object() { close('}'); }
 void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
-void Writer::key(std::string_view name) {
+std::uint8_t* Writer::write_plain_key(std::string_view name, std::size_t extra) {
   if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
-  std::uint8_t* start = out_.prepare(prefix_capacity() + 1);
-  std::uint8_t* p = write_value_prefix(start);
+  std::uint8_t* p = write_value_prefix(out_.prepare(prefix_capacity() + 1 + name.size() + extra));
   *p++ = '"';
-  out_.commit(static_cast<std::size_t>(p - start));
+  std::memcpy(p, name.data(), name.size());
+  return p + name.size();
+}
+
+void Writer::end_key(std::uint8_t* p) {
+  std::memcpy(p, "\": ", 3);
+  out_.commit(static_cast<std::size_t>(p + 3 - out_.end()));
+  after_key_ = true;
+}
+
+void Writer::key(PlainKey name) {
+  if (name.rendered_size() == 0) {
+    end_key(write_plain_key(name.name(), 3));
+    return;
+  }
+  if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
+  std::uint8_t* const start = out_.prepare(prefix_capacity() + PlainKey::kRenderedMax);
+  std::uint8_t* p = write_value_prefix(start);
+  std::memcpy(p, name.rendered(), PlainKey::kRenderedMax);
+  out_.commit(static_cast<std::size_t>(p - start) + name.rendered_size());
+  after_key_ = true;
+}
+
+void Writer::key(std::string_view name) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  if (plain_run_length(s, name.size()) == name.size()) {
+    end_key(write_plain_key(name, 3));
+    return;
+  }
+  std::uint8_t* p = write_plain_key({}, 0);
+  out_.commit(static_cast<std::size_t>(p - out_.end()));
   write_escaped(name);
   out_.append(std::string_view("\": "));
   after_key_ = true;
@@ -142,17 +200,17 @@ void Writer::key(std::string_view name) {
 
 void Writer::uint_value(std::uint64_t value) {
   check_value_allowed();
-  std::uint8_t* start = out_.prepare(prefix_capacity() + 20);
+  std::uint8_t* start = out_.prepare(prefix_capacity() + detail::kDecimalMax<std::uint64_t>);
   char* p = reinterpret_cast<char*>(write_value_prefix(start));
-  p = std::to_chars(p, p + 20, value).ptr;
+  p = detail::write_decimal(p, value);
   out_.commit(static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(p) - start));
 }
 
 void Writer::int_value(std::int64_t value) {
   check_value_allowed();
-  std::uint8_t* start = out_.prepare(prefix_capacity() + 20);
+  std::uint8_t* start = out_.prepare(prefix_capacity() + detail::kDecimalMax<std::int64_t>);
   char* p = reinterpret_cast<char*>(write_value_prefix(start));
-  p = std::to_chars(p, p + 20, value).ptr;
+  p = detail::write_decimal(p, value);
   out_.commit(static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(p) - start));
 }
 
@@ -175,11 +233,22 @@ void Writer::null_value() {
 
 void Writer::string_value(std::string_view utf8) {
   check_value_allowed();
-  std::uint8_t* start = out_.prepare(prefix_capacity() + 1);
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t plain = plain_run_length(s, utf8.size());
+  // The plain run goes out with the prefix and quotes in one piece; the rest,
+  // if any, from its first byte needing an escape.
+  std::uint8_t* const start = out_.prepare(prefix_capacity() + 2 + plain);
   std::uint8_t* p = write_value_prefix(start);
   *p++ = '"';
+  std::memcpy(p, s, plain);
+  p += plain;
+  if (plain == utf8.size()) {
+    *p++ = '"';
+    out_.commit(static_cast<std::size_t>(p - start));
+    return;
+  }
   out_.commit(static_cast<std::size_t>(p - start));
-  write_escaped(utf8);
+  write_escaped(utf8.substr(plain));
   out_.push_back('"');
 }
 
@@ -197,16 +266,16 @@ void Writer::write_escaped(std::string_view text) {
   // Copy runs of plain bytes in one piece; most strings have no escape at all.
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!needs_escape[s[i]]) continue;
-    out_.append(s + run_start, i - run_start);
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t run = plain_run_length(s + i, n - i);
+    out_.append(s + i, run);
+    i += run;
+    if (i == n) return;
     char escaped[6];
-    const std::size_t len = escape_byte(s[i], escaped);
-    out_.append(escaped, len);
-    run_start = i + 1;
+    out_.append(escaped, escape_byte(s[i], escaped));
+    ++i;
   }
-  out_.append(s + run_start, n - run_start);
 }
 
 }  // namespace zarv::json

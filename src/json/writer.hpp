@@ -14,6 +14,7 @@
 // caller and throws InternalFault; writing itself cannot fail (only
 // std::bad_alloc can escape).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -30,6 +31,111 @@
 
 namespace zarv::json {
 
+// A key known when the program is built to need no escaping (a record's
+// field name, a fixed member name). The check runs at compile time, so a
+// name with a quote, a backslash or a control byte does not build; and the
+// key is rendered then too, quotes and ": " included, so that the writer
+// copies a short one in a single fixed-size move.
+class PlainKey {
+ public:
+  static constexpr std::size_t kRenderedMax = 32;
+
+  consteval explicit PlainKey(std::string_view name) : name_(name) {
+    for (const char c : name) {
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) throw "a plain key needs no escaping";
+    }
+    if (name.size() + 4 > kRenderedMax) return;
+    rendered_[0] = '"';
+    for (std::size_t i = 0; i < name.size(); ++i) rendered_[1 + i] = name[i];
+    rendered_[name.size() + 1] = '"';
+    rendered_[name.size() + 2] = ':';
+    rendered_[name.size() + 3] = ' ';
+    rendered_size_ = name.size() + 4;
+  }
+  std::string_view name() const { return name_; }
+  // `"name": ` padded to kRenderedMax bytes; empty when the name is too long.
+  const char* rendered() const { return rendered_; }
+  std::size_t rendered_size() const { return rendered_size_; }
+
+ private:
+  std::string_view name_;
+  char rendered_[kRenderedMax] = {};
+  std::size_t rendered_size_ = 0;
+};
+
+namespace detail {
+
+// The decimal text of 0 to 999, left-aligned in three bytes, and its length.
+// Numbers in documents are mostly small (bytes, counts, coordinates), and a
+// copy from this table costs no division and no branch on the width.
+struct SmallDecimal {
+  char text[3];
+  std::uint8_t length;
+};
+inline constexpr std::uint32_t kSmallDecimalLimit = 1000;
+// The same numbers as three digits with leading zeros ("007"), for the
+// lower digits of larger numbers; the fourth byte is padding.
+inline constexpr std::array<std::array<char, 4>, kSmallDecimalLimit> kThreeDigits = [] {
+  std::array<std::array<char, 4>, kSmallDecimalLimit> table{};
+  for (std::uint32_t v = 0; v < kSmallDecimalLimit; ++v) {
+    table[v][0] = static_cast<char>('0' + v / 100);
+    table[v][1] = static_cast<char>('0' + v / 10 % 10);
+    table[v][2] = static_cast<char>('0' + v % 10);
+  }
+  return table;
+}();
+inline constexpr std::array<SmallDecimal, kSmallDecimalLimit> kSmallDecimals = [] {
+  std::array<SmallDecimal, kSmallDecimalLimit> table{};
+  for (std::uint32_t v = 0; v < kSmallDecimalLimit; ++v) {
+    SmallDecimal& d = table[v];
+    const std::uint8_t length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    std::uint32_t rest = v;
+    for (std::uint8_t i = length; i > 0; --i) {
+      d.text[i - 1] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    d.length = length;
+  }
+  return table;
+}();
+
+// Widest decimal form of T, sign included.
+template <std::integral T>
+inline constexpr std::size_t kDecimalMax = std::numeric_limits<T>::digits10 + 2;
+
+// Writes the decimal form of v at p and returns its end. The caller has room
+// for kDecimalMax<T> bytes, and at least four: table entries are copied as
+// four bytes, the last of them past the number's end. Numbers below a
+// million (every 16-bit value) take two table entries and no division
+// loop.
+template <std::integral T>
+char* write_decimal(char* p, T v) {
+  static_assert(kDecimalMax<T> >= sizeof(SmallDecimal));
+  using U = std::make_unsigned_t<T>;
+  if constexpr (std::is_signed_v<T>) {
+    if (v < 0) return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+  }
+  const auto u = static_cast<U>(v);
+  if (u < kSmallDecimalLimit) {
+    const SmallDecimal& d = kSmallDecimals[u];
+    std::memcpy(p, &d, sizeof d);
+    return p + d.length;
+  }
+  if (u < kSmallDecimalLimit * kSmallDecimalLimit) {
+    // High part 1 to 999, then exactly three digits: at most six digits and
+    // the padding byte, which fits kDecimalMax of every type that can hold
+    // such a number.
+    const SmallDecimal& high = kSmallDecimals[u / kSmallDecimalLimit];
+    std::memcpy(p, &high, sizeof high);
+    p += high.length;
+    std::memcpy(p, kThreeDigits[u % kSmallDecimalLimit].data(), 4);
+    return p + 3;
+  }
+  return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+}
+
+}  // namespace detail
+
 class Writer {
  public:
   // Appends to `out`, which must outlive the writer.
@@ -41,6 +147,7 @@ class Writer {
   void end_array();
   // The key of the next object member; its value follows with one value call.
   void key(std::string_view name);
+  void key(PlainKey name);
 
   void uint_value(std::uint64_t value);
   void int_value(std::int64_t value);
@@ -66,13 +173,30 @@ class Writer {
  private:
   // Longest separator + indentation written before a value at the current
   // depth: ",\n" and two spaces per level.
-  std::size_t prefix_capacity() const { return 2 + 2 * stack_.size(); }
+  // At least kShortCopy + 1, so that the prefix goes in one fixed-size move.
+  std::size_t prefix_capacity() const { return std::max<std::size_t>(2 + 2 * stack_.size(), kShortCopy + 1); }
   // Writes the separator and indentation that precede a value at p and
   // returns the end. The caller prepared prefix_capacity() bytes.
   std::uint8_t* write_value_prefix(std::uint8_t* p);
   void check_value_allowed();
   void open(char bracket);
   void close(char bracket);
+  // Writes the separator and indentation before a key, the key's opening
+  // quote and `name` copied as it stands, with room prepared for `extra`
+  // more bytes, and returns where the key's text ends.
+  std::uint8_t* write_plain_key(std::string_view name, std::size_t extra);
+  void end_key(std::uint8_t* p);
+  // Copies len bytes, as one fixed move of kShortCopy bytes when they fit
+  // (indentation, keys): the source has kShortCopy readable bytes and the
+  // destination that much room.
+  static constexpr std::size_t kShortCopy = 32;
+  static void copy_short(std::uint8_t* to, const char* from, std::size_t len) {
+    if (len <= kShortCopy) {
+      std::memcpy(to, from, kShortCopy);
+    } else {
+      std::memcpy(to, from, len);
+    }
+  }
   void write_escaped(std::string_view text);
   void ensure_indent(std::size_t depth);
 
@@ -108,8 +232,7 @@ void Writer::integer_array(std::span<const T> values) {
   // Separator ",\n" plus indentation; the first element skips the comma.
   const std::size_t sep_len = 2 + 2 * inner;
   const char* sep = indent_.data();
-  // Widest decimal form of T, sign included.
-  constexpr std::size_t digits_max = std::numeric_limits<T>::digits10 + 2;
+  constexpr std::size_t digits_max = detail::kDecimalMax<T>;
   // Elements are written in blocks so that one prepare() covers many.
   constexpr std::size_t block = 4096;
   const std::size_t per_element = std::max<std::size_t>(sep_len, 32) + digits_max;
@@ -124,24 +247,27 @@ void Writer::integer_array(std::span<const T> values) {
     if (first) {
       std::memcpy(q, sep + 1, sep_len - 1);
       q += sep_len - 1;
-      q = std::to_chars(q, q + digits_max, v[0]).ptr;
+      q = detail::write_decimal(q, v[0]);
       k = 1;
       first = false;
     }
-    if (sep_len <= 32) {
-      // A fixed-size copy compiles to a few moves; the bytes past the
-      // separator are overwritten by the digits or lie beyond what is
-      // committed.
+    // A fixed-size copy compiles to one or two moves; the bytes past the
+    // separator are overwritten by the digits or lie beyond what is
+    // committed.
+    if (sep_len <= 16) {
+      for (; k < n; ++k) {
+        std::memcpy(q, sep, 16);
+        q = detail::write_decimal(q + sep_len, v[k]);
+      }
+    } else if (sep_len <= 32) {
       for (; k < n; ++k) {
         std::memcpy(q, sep, 32);
-        q += sep_len;
-        q = std::to_chars(q, q + digits_max, v[k]).ptr;
+        q = detail::write_decimal(q + sep_len, v[k]);
       }
     } else {
       for (; k < n; ++k) {
         std::memcpy(q, sep, sep_len);
-        q += sep_len;
-        q = std::to_chars(q, q + digits_max, v[k]).ptr;
+        q = detail::write_decimal(q + sep_len, v[k]);
       }
     }
     out_.commit(static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(q) - start));
@@ -149,8 +275,8 @@ void Writer::integer_array(std::span<const T> values) {
   }
   // Closing line at the enclosing depth.
   const std::size_t close_len = 1 + 2 * stack_.size();
-  p = out_.prepare(close_len + 1);
-  std::memcpy(p, indent_.data() + 1, close_len);
+  p = out_.prepare(std::max(close_len, kShortCopy) + 1);
+  copy_short(p, indent_.data() + 1, close_len);
   p[close_len] = ']';
   out_.commit(close_len + 1);
 }

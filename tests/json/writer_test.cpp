@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -145,6 +146,171 @@ TEST(JsonWriter, IntegerArraysMatchElementwiseOutput) {
   std::vector<std::uint32_t> many(10000);
   for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint32_t>(i * 2654435761u);
   expect_bulk_matches_elementwise(many);
+}
+
+// The text of `values` as an integer array nested in `depth` arrays, built
+// the plain way: std::to_string and literal indentation.
+template <class T>
+std::string plain_nested_array(std::size_t depth, const std::vector<T>& values) {
+  const auto indent = [](std::size_t level) { return std::string(2 * level, ' '); };
+  std::string text;
+  for (std::size_t level = 0; level <= depth; ++level) text += indent(level) + "[\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += indent(depth + 1) + std::to_string(values[i]) + (i + 1 < values.size() ? ",\n" : "\n");
+  }
+  for (std::size_t level = depth + 1; level-- > 0;) text += indent(level) + "]" + (level > 0 ? "\n" : "");
+  return text;
+}
+
+template <class T>
+void expect_numbers_match_plain_text(const std::vector<T>& values) {
+  // Depths whose separators take the 16-byte, 32-byte and unbounded copies.
+  for (const std::size_t depth : {0u, 1u, 6u, 7u, 15u, 16u, 40u}) {
+    const auto nested = [&](Writer& w, bool bulk) {
+      for (std::size_t level = 0; level < depth; ++level) w.begin_array();
+      if (bulk) {
+        w.integer_array(std::span<const T>(values));
+      } else {
+        w.begin_array();
+        for (const T v : values) {
+          if constexpr (std::is_signed_v<T>) {
+            w.int_value(v);
+          } else {
+            w.uint_value(v);
+          }
+        }
+        w.end_array();
+      }
+      for (std::size_t level = 0; level < depth; ++level) w.end_array();
+    };
+    const std::string expected = plain_nested_array(depth, values);
+    EXPECT_EQ(written([&](Writer& w) { nested(w, true); }), expected) << "bulk, depth " << depth;
+    EXPECT_EQ(written([&](Writer& w) { nested(w, false); }), expected) << "one by one, depth " << depth;
+  }
+}
+
+// Every 8-bit and 16-bit value, and the edges of the table-driven forms
+// (one to three digits, up to six, beyond) in the wider types.
+template <class T>
+std::vector<T> edge_values() {
+  std::vector<T> values;
+  for (std::int64_t p = 1; p <= 1'000'000'000'000; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) {
+      if (v >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+          (v < 0 || static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max())) {
+        values.push_back(static_cast<T>(v));
+      }
+    }
+  }
+  values.push_back(std::numeric_limits<T>::min());
+  values.push_back(std::numeric_limits<T>::max());
+  return values;
+}
+
+template <class T>
+std::vector<T> every_value() {
+  std::vector<T> values;
+  for (std::int64_t v = std::numeric_limits<T>::min(); v <= std::numeric_limits<T>::max(); ++v) {
+    values.push_back(static_cast<T>(v));
+  }
+  return values;
+}
+
+TEST(JsonWriter, NumbersMatchAPlainRendering) {
+  expect_numbers_match_plain_text(every_value<std::uint8_t>());
+  expect_numbers_match_plain_text(every_value<std::int8_t>());
+  expect_numbers_match_plain_text(every_value<std::uint16_t>());
+  expect_numbers_match_plain_text(every_value<std::int16_t>());
+  expect_numbers_match_plain_text(edge_values<std::uint32_t>());
+  expect_numbers_match_plain_text(edge_values<std::int32_t>());
+  expect_numbers_match_plain_text(edge_values<std::uint64_t>());
+  expect_numbers_match_plain_text(edge_values<std::int64_t>());
+}
+
+// The JSON string for `text` built byte by byte from the escaping rules.
+std::string plain_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (b) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (b < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", b);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Every byte value at every offset of strings that end within, at and past
+// the writer's 16-byte blocks, as a string value and as a key, with a second
+// special byte further on.
+TEST(JsonWriter, EscapingMatchesAPlainRenderingAtEveryOffset) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (unsigned b = 0; b < 256; ++b) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(b);
+        if (at + 17 < length) text[at + 17] = '\n';
+        const std::string quoted = plain_quoted(text);
+        ASSERT_EQ(written([&](Writer& w) { w.string_value(text); }), quoted) << length << " " << at << " " << b;
+        ASSERT_EQ(written([&](Writer& w) {
+                    w.begin_object();
+                    w.key(text);
+                    w.null_value();
+                    w.end_object();
+                  }),
+                  "{\n  " + quoted + ": null\n}")
+            << length << " " << at << " " << b;
+      }
+    }
+  }
+}
+
+TEST(JsonWriter, PlainKeysReadLikeKeys) {
+  constexpr std::string_view kLong = "a_field_name_longer_than_one_fixed_copy";
+  for (const bool plain : {true, false}) {
+    EXPECT_EQ(written([&](Writer& w) {
+                w.begin_object();
+                if (plain) {
+                  w.key(PlainKey("n"));
+                  w.uint_value(1);
+                  w.key(PlainKey(kLong));
+                } else {
+                  w.key("n");
+                  w.uint_value(1);
+                  w.key(kLong);
+                }
+                w.uint_value(2);
+                w.end_object();
+              }),
+              "{\n  \"n\": 1,\n  \"a_field_name_longer_than_one_fixed_copy\": 2\n}");
+  }
 }
 
 TEST(JsonWriter, IntegerArrayAtTopLevel) {
