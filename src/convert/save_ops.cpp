@@ -1,4 +1,5 @@
 #include <string_view>
+#include <utility>
 
 #include "codec/result.hpp"
 #include "convert/detect_save.hpp"
@@ -26,7 +27,7 @@ Output save_info_json(Bytes bytes) { return save_document(bytes, saves::SaveDump
 Output save_from_json(Bytes text) {
   const std::string_view json_text(reinterpret_cast<const char*>(text.data()), text.size());
   ZARV_TRY(dump, json::from_json<saves::SaveDump>(json_text));
-  ZARV_TRY(bytes, dump.reconstruct_self_contained());
+  ZARV_TRY(bytes, std::move(dump).into_savegame());
   return std::move(bytes);
 }
 

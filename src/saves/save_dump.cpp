@@ -41,10 +41,13 @@ codec::Result<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Bl
   return out;
 }
 
+// A section's bytes: copied from a document that is kept, moved out of one
+// that is given up.
 codec::Result<codec::ByteBuffer, JsonError> owned_bytes(const Base64Block& block) {
   ZARV_TRY(bytes, block.bytes());
   return codec::ByteBuffer(bytes);
 }
+codec::Result<codec::ByteBuffer, JsonError> owned_bytes(Base64Block& block) { return block.take(); }
 
 std::optional<std::string> save_name_of(const std::array<std::uint8_t, 34>& raw) {
   const auto nul = std::find(raw.begin(), raw.end(), std::uint8_t{0});
@@ -140,6 +143,11 @@ codec::Result<std::span<const std::uint8_t>, JsonError> Base64Block::bytes() con
 std::span<const std::uint8_t> Base64Block::known_bytes() const {
   if (error_) throw InternalFault("a Base64 block that failed to decode was written");
   return bytes_.bytes();
+}
+
+codec::Result<codec::ByteBuffer, JsonError> Base64Block::take() {
+  if (error_) return tl::unexpected(JsonError(Base64Failed{*error_}));
+  return std::move(bytes_);
 }
 
 void json_write(json::Writer& w, const Base64Block& block) { w.base64_value(block.known_bytes()); }
@@ -304,14 +312,22 @@ codec::ByteBuffer SaveDump::to_pretty_json() const {
   return out;
 }
 
-codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const {
+codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained() const { return reconstruct(*this); }
+
+codec::Result<codec::ByteBuffer, JsonError> SaveDump::into_savegame() && { return reconstruct(*this); }
+
+// Dump is SaveDump or const SaveDump: owned_bytes moves or copies to match.
+template <class Dump>
+codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct(Dump& dump) {
+  const auto& header = dump.header;
+  const auto& raw = dump.raw;
   if (!raw || !raw->bitstream) return tl::unexpected(JsonError(WrongVariant{}));
   ZARV_TRY(name_raw, exact_bytes<34>(header.save_name_raw, "save_name_raw"));
 
   SaveFile save;
   for (auto [section, block] :
-       {std::pair{&save.map_table, &raw->map_table}, std::pair{&save.obj_link_arrays, &raw->obj_link_arrays},
-        std::pair{&save.obj_list, &raw->obj_list}, std::pair{&save.text_data, &raw->text_data}}) {
+       {std::pair{&save.map_table, &dump.raw->map_table}, std::pair{&save.obj_link_arrays, &dump.raw->obj_link_arrays},
+        std::pair{&save.obj_list, &dump.raw->obj_list}, std::pair{&save.text_data, &dump.raw->text_data}}) {
     ZARV_TRY(bytes, owned_bytes(*block));
     *section = std::move(bytes);
   }
@@ -320,11 +336,11 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained
         JsonError(LengthMismatch{"raw_record_arrays", save.raw_record_arrays.size(), raw->raw_record_arrays.size()}));
   }
   for (std::size_t type = 0; type < save.raw_record_arrays.size(); ++type) {
-    ZARV_TRY(bytes, owned_bytes(raw->raw_record_arrays[type]));
+    ZARV_TRY(bytes, owned_bytes(dump.raw->raw_record_arrays[type]));
     save.raw_record_arrays[type] = std::move(bytes);
   }
   for (auto [section, block] :
-       {std::pair{&save.map_data, &raw->map_data}, std::pair{&save.bitstream, &*raw->bitstream}}) {
+       {std::pair{&save.map_data, &dump.raw->map_data}, std::pair{&save.bitstream, &*dump.raw->bitstream}}) {
     ZARV_TRY(bytes, owned_bytes(*block));
     *section = std::move(bytes);
   }
@@ -334,11 +350,11 @@ codec::Result<codec::ByteBuffer, JsonError> SaveDump::reconstruct_self_contained
   save.header.unknown_36 = header.unknown_36;
   save.header.unknown_38 = header.unknown_38;
   save.header.unknown_40 = header.unknown_40;
-  save.dungeon_state = file_header(dungeon_state);
+  save.dungeon_state = file_header(dump.dungeon_state);
   save.flush_byte = raw->flush_byte;
-  save.byte_order = variant_byte_order(variant);
+  save.byte_order = variant_byte_order(dump.variant);
 
-  ZARV_TRY(gameplay_sections, gameplay.to_wire(save.byte_order));
+  ZARV_TRY(gameplay_sections, dump.gameplay.to_wire(save.byte_order));
   ZARV_TRY_VOID(check_sections(save));
 
   // The champion and timer lists are written as they stand, whatever the

@@ -82,6 +82,8 @@ class Base64Block {
   codec::Result<std::span<const std::uint8_t>, JsonError> bytes() const;
   // The bytes of a block that decoded; a failed block is a caller's fault.
   std::span<const std::uint8_t> known_bytes() const;
+  // The bytes moved out (the block is left empty), or the failure.
+  codec::Result<codec::ByteBuffer, JsonError> take();
 
  private:
   codec::ByteBuffer bytes_;
@@ -199,6 +201,13 @@ struct SaveDump {
   // fixed order and the first failure is the result; nothing is written
   // unless all pass.
   codec::Result<codec::ByteBuffer, JsonError> reconstruct_self_contained() const;
+  // The same, moving the sections out of the document instead of copying
+  // them: for a document read only to be written as a savegame.
+  codec::Result<codec::ByteBuffer, JsonError> into_savegame() &&;
+
+ private:
+  template <class Dump>
+  static codec::Result<codec::ByteBuffer, JsonError> reconstruct(Dump& dump);
 };
 ZARV_RECORD(SaveDump, format, schema_version, variant, header, dungeon_state, gameplay, record_stream, raw)
 constexpr bool json_omit_absent(const SaveDump*) { return true; }

@@ -20,27 +20,17 @@ T header_count(std::size_t count) {
   return static_cast<T>(count);
 }
 
-void append_sections(codec::ByteBuffer& out, const SaveFile& save, std::span<const std::uint8_t> bitstream,
-                     std::uint8_t flush_byte) {
-  out.append(save.map_table.bytes());
-  out.append(save.obj_link_arrays.bytes());
-  out.append(save.obj_list.bytes());
-  out.append(save.text_data.bytes());
-  for (const auto& block : save.raw_record_arrays) out.append(block.bytes());
-  out.append(save.map_data.bytes());
-  out.append(bitstream);
-  out.push_back(flush_byte);
-}
-
-codec::ByteBuffer write_file(const SaveFile& save, ByteOrder order, std::span<const std::uint8_t> bitstream,
-                             std::uint8_t flush_byte) {
+// The file up to its bit stream (the two headers and every raw section),
+// in a buffer reserved for the whole file with a stream of `stream_size`
+// bytes and the flush byte.
+codec::ByteBuffer file_before_stream(const SaveFile& save, ByteOrder order, std::size_t stream_size) {
   dungeon::FileHeader header = save.dungeon_state;
   header.n_maps = header_count<std::uint8_t>(save.map_table.size() / dungeon::Map::kSize);
   header.obj_list_size = header_count<std::uint16_t>(save.obj_list.size() / 2);
   header.text_data_size = header_count<std::uint16_t>(save.text_data.size() / 2);
   header.map_data_size = header_count<std::uint16_t>(save.map_data.size());
   std::size_t total = kMapTableOffset + save.map_table.size() + save.obj_link_arrays.size() + save.obj_list.size() +
-                      save.text_data.size() + save.map_data.size() + bitstream.size() + 1;
+                      save.text_data.size() + save.map_data.size() + stream_size + 1;
   for (std::size_t type = 0; type < 16; ++type) {
     total += save.raw_record_arrays[type].size();
     if (const std::size_t size = save_record_size(type); size != 0) {
@@ -51,7 +41,20 @@ codec::ByteBuffer write_file(const SaveFile& save, ByteOrder order, std::span<co
   out.reserve(total);
   save.header.write(out, order);
   codec::write_record(out, header, order);
-  append_sections(out, save, bitstream, flush_byte);
+  out.append(save.map_table.bytes());
+  out.append(save.obj_link_arrays.bytes());
+  out.append(save.obj_list.bytes());
+  out.append(save.text_data.bytes());
+  for (const auto& block : save.raw_record_arrays) out.append(block.bytes());
+  out.append(save.map_data.bytes());
+  return out;
+}
+
+codec::ByteBuffer write_file(const SaveFile& save, ByteOrder order, std::span<const std::uint8_t> bitstream,
+                             std::uint8_t flush_byte) {
+  codec::ByteBuffer out = file_before_stream(save, order, bitstream.size());
+  out.append(bitstream);
+  out.push_back(flush_byte);
   return out;
 }
 
@@ -198,7 +201,9 @@ codec::Result<codec::ByteBuffer, SuppressionError> SaveFileFull::to_bytes_from_f
   const std::span<const std::uint8_t> old_last(&save.flush_byte, 1);
   const std::size_t rest_bits = 8 * (old_stream.size() + 1);
 
-  SuppressionEncoder encoder(old_stream.size() + 1);
+  // The new stream, flush byte included, is as long as the old one and ends
+  // the file, so it is encoded straight behind the rest of the file.
+  SuppressionEncoder encoder(file_before_stream(save, save.byte_order, old_stream.size()), old_stream.size() + 1);
   if (beta) {
     encoder.write_bits(kBetaStreamMarker >> 8, 8);
     encoder.write_bits(kBetaStreamMarker & 0xFF, 8);
@@ -214,9 +219,7 @@ codec::Result<codec::ByteBuffer, SuppressionError> SaveFileFull::to_bytes_from_f
     ZARV_TRY_VOID(encoder.splice_remaining_from(old_last, from - 8 * old_stream.size()));
   }
   // The splice leaves exactly as many bits as the old stream had: whole bytes.
-  const codec::ByteBuffer stream = std::move(encoder).finish();
-  const auto bytes = stream.bytes();
-  return write_file(save, save.byte_order, bytes.first(bytes.size() - 1), bytes.back());
+  return std::move(encoder).finish();
 }
 
 }  // namespace zarv::saves

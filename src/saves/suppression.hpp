@@ -75,6 +75,13 @@ class SuppressionEncoder {
   SuppressionEncoder() = default;
   // Reserves room for a stream of about `bytes` bytes.
   explicit SuppressionEncoder(std::size_t bytes) { out_.reserve(bytes); }
+  // Writes the stream behind the bytes already in `prefix` (the rest of a
+  // file being built), so that finish() hands over the whole file without a
+  // copy. bit_length() counts the stream alone.
+  SuppressionEncoder(codec::ByteBuffer prefix, std::size_t bytes)
+      : out_(std::move(prefix)), stream_start_(out_.size()) {
+    out_.reserve(stream_start_ + bytes);
+  }
 
   // Appends the masked bits of `count` records of `record_len` bytes from
   // the start of `data`; bits outside the mask are dropped. Fails with
@@ -92,12 +99,13 @@ class SuppressionEncoder {
   // Pads a partial last byte with zero bits and hands over the stream.
   codec::ByteBuffer finish() &&;
 
-  std::size_t bit_length() const { return 8 * out_.size() + acc_bits_; }
+  std::size_t bit_length() const { return 8 * (out_.size() - stream_start_) + acc_bits_; }
 
  private:
   codec::ByteBuffer out_;
-  std::uint32_t acc_ = 0;  // pending bits, right-aligned
-  unsigned acc_bits_ = 0;  // 0 to 7
+  std::size_t stream_start_ = 0;  // bytes of out_ before the stream
+  std::uint32_t acc_ = 0;         // pending bits, right-aligned
+  unsigned acc_bits_ = 0;         // 0 to 7
 };
 
 }  // namespace zarv::saves
