@@ -117,9 +117,13 @@ class SaveDumpImport : public ::testing::Test {
   SaveDump document(samples::SaveKind kind = samples::SaveKind::DosRetail) {
     return export_document(samples::build_save(samples::sample_save(kind)));
   }
+  // The outcome of both imports, the one keeping the document and the one
+  // moving its sections out, which must agree.
   static std::string failure(const SaveDump& dump) {
-    auto r = dump.reconstruct_self_contained();
-    return r ? "(no failure)" : r.error().message();
+    const auto message = [](const auto& r) { return r ? "(no failure)" : r.error().message(); };
+    const std::string kept = message(dump.reconstruct_self_contained());
+    EXPECT_EQ(message(SaveDump(dump).into_savegame()), kept);
+    return kept;
   }
   static Base64Block block(std::size_t n) { return Base64Block(Bytes(n, 0x11)); }
 };
@@ -195,6 +199,7 @@ TEST_F(SaveDumpImport, ListsDisagreeingWithTheirCountsAreWrittenAsTheyStand) {
       edit(dump);
       auto written = dump.reconstruct_self_contained();
       ASSERT_TRUE(written) << written.error().message();
+      EXPECT_EQ(SaveDump(dump).into_savegame().value(), *written);
       const Bytes before = *import_text(text_of(original));
       ASSERT_EQ(written->size(), before.size());
 
