@@ -12,24 +12,26 @@
 namespace zarv::convert {
 namespace {
 
+using json::literals::operator""_key;
+
 // A listed resource takes about this much JSON besides its name.
 constexpr std::size_t kListEntryEstimate = 110;
 
 void write_resource_info(json::Writer& writer, const mac::Resource& resource, std::string& scratch) {
   writer.begin_object();
-  writer.key("type_code");
+  writer.key("type_code"_key);
   decode_utf8_lossy(resource.type_code, scratch);
   writer.string_value(scratch);
-  writer.key("id");
+  writer.key("id"_key);
   writer.int_value(resource.id);
-  writer.key("name");
+  writer.key("name"_key);
   if (resource.name) {
     decode_utf8_lossy(*resource.name, scratch);
     writer.string_value(scratch);
   } else {
     writer.null_value();
   }
-  writer.key("payload_len");
+  writer.key("payload_len"_key);
   writer.uint_value(resource.data.size());
   writer.end_object();
 }

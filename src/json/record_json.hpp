@@ -128,6 +128,14 @@ bool read_value(Reader& r, T& out);
 
 namespace detail {
 
+// A member's key, rendered when the program is built (field names are
+// identifiers, which never need escaping).
+template <class Member>
+consteval PlainKey member_key() {
+  constexpr std::string_view name = Member::name;
+  return plain_key<KeyName<name.size()>(name)>();
+}
+
 template <class T>
 void write_record(Writer& w, const T& record) {
   w.begin_object();
@@ -135,8 +143,7 @@ void write_record(Writer& w, const T& record) {
     if constexpr (OmitsAbsentMembers<T> && is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
       if (!(record.*member.pointer)) return;
     }
-    // Field names are identifiers, which never need escaping.
-    w.key(PlainKey(decltype(member)::name));
+    w.key(member_key<decltype(member)>());
     write_value(w, record.*member.pointer);
   });
   w.end_object();

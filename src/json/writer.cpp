@@ -173,15 +173,12 @@ void Writer::end_key(std::uint8_t* p) {
 }
 
 void Writer::key(PlainKey name) {
-  if (name.rendered_size() == 0) {
-    end_key(write_plain_key(name.name(), 3));
-    return;
-  }
   if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
-  std::uint8_t* const start = out_.prepare(prefix_capacity() + PlainKey::kRenderedMax);
+  const std::size_t size = name.rendered_size();
+  std::uint8_t* const start = out_.prepare(prefix_capacity() + std::max(size, kShortCopy));
   std::uint8_t* p = write_value_prefix(start);
-  std::memcpy(p, name.rendered(), PlainKey::kRenderedMax);
-  out_.commit(static_cast<std::size_t>(p - start) + name.rendered_size());
+  copy_short(p, name.rendered(), size);
+  out_.commit(static_cast<std::size_t>(p - start) + size);
   after_key_ = true;
 }
 

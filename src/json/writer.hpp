@@ -34,34 +34,73 @@ namespace zarv::json {
 // A key known when the program is built to need no escaping (a record's
 // field name, a fixed member name). The check runs at compile time, so a
 // name with a quote, a backslash or a control byte does not build; and the
-// key is rendered then too, quotes and ": " included, so that the writer
-// copies a short one in a single fixed-size move.
+// key is rendered then too, quotes and ": " included, into a constant that
+// the writer copies in one fixed-size move. Made by plain_key<"name">() or
+// "name"_key; a PlainKey is two words, passed in registers.
 class PlainKey {
  public:
-  static constexpr std::size_t kRenderedMax = 32;
+  // Every rendered key has at least this many readable bytes.
+  static constexpr std::size_t kRenderedMin = 32;
 
-  consteval explicit PlainKey(std::string_view name) : name_(name) {
-    for (const char c : name) {
-      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) throw "a plain key needs no escaping";
-    }
-    if (name.size() + 4 > kRenderedMax) return;
-    rendered_[0] = '"';
-    for (std::size_t i = 0; i < name.size(); ++i) rendered_[1 + i] = name[i];
-    rendered_[name.size() + 1] = '"';
-    rendered_[name.size() + 2] = ':';
-    rendered_[name.size() + 3] = ' ';
-    rendered_size_ = name.size() + 4;
-  }
-  std::string_view name() const { return name_; }
-  // `"name": ` padded to kRenderedMax bytes; empty when the name is too long.
+  // `"name": `, followed by padding up to kRenderedMin bytes.
   const char* rendered() const { return rendered_; }
   std::size_t rendered_size() const { return rendered_size_; }
 
  private:
-  std::string_view name_;
-  char rendered_[kRenderedMax] = {};
-  std::size_t rendered_size_ = 0;
+  template <std::size_t N>
+  friend struct KeyName;
+  constexpr PlainKey(const char* rendered, std::size_t size) : rendered_(rendered), rendered_size_(size) {}
+
+  const char* rendered_;
+  std::size_t rendered_size_;
 };
+
+// A key's name as a template argument.
+template <std::size_t N>
+struct KeyName {
+  char text[N + 1] = {};
+
+  consteval KeyName(std::string_view name) {
+    if (name.size() != N) throw "the key name's length is part of its type";
+    for (std::size_t i = 0; i < N; ++i) {
+      const char c = name[i];
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) throw "a plain key needs no escaping";
+      text[i] = c;
+    }
+  }
+  consteval KeyName(const char (&name)[N + 1]) : KeyName(std::string_view(name, N)) {}
+
+  static constexpr std::size_t kRenderedSize = N + 4;
+  using Rendered = std::array<char, std::max(kRenderedSize, PlainKey::kRenderedMin)>;
+  consteval Rendered render() const {
+    Rendered out{};
+    out[0] = '"';
+    for (std::size_t i = 0; i < N; ++i) out[1 + i] = text[i];
+    out[N + 1] = '"';
+    out[N + 2] = ':';
+    out[N + 3] = ' ';
+    return out;
+  }
+  static constexpr PlainKey key(const char* rendered) { return PlainKey(rendered, kRenderedSize); }
+};
+template <std::size_t N>
+KeyName(const char (&)[N]) -> KeyName<N - 1>;
+
+template <KeyName name>
+inline constexpr auto kRenderedKey = name.render();
+
+template <KeyName name>
+consteval PlainKey plain_key() {
+  return decltype(name)::key(kRenderedKey<name>.data());
+}
+
+namespace literals {
+// "name"_key: plain_key<"name">().
+template <KeyName name>
+consteval PlainKey operator""_key() {
+  return plain_key<name>();
+}
+}  // namespace literals
 
 namespace detail {
 
@@ -190,6 +229,7 @@ class Writer {
   // (indentation, keys): the source has kShortCopy readable bytes and the
   // destination that much room.
   static constexpr std::size_t kShortCopy = 32;
+  static_assert(kShortCopy <= PlainKey::kRenderedMin);
   static void copy_short(std::uint8_t* to, const char* from, std::size_t len) {
     if (len <= kShortCopy) {
       std::memcpy(to, from, kShortCopy);

@@ -293,23 +293,29 @@ TEST(JsonWriter, EscapingMatchesAPlainRenderingAtEveryOffset) {
 }
 
 TEST(JsonWriter, PlainKeysReadLikeKeys) {
-  constexpr std::string_view kLong = "a_field_name_longer_than_one_fixed_copy";
+  using literals::operator""_key;
+  // Within one fixed-size copy, at its edge, and beyond it.
   for (const bool plain : {true, false}) {
     EXPECT_EQ(written([&](Writer& w) {
                 w.begin_object();
                 if (plain) {
-                  w.key(PlainKey("n"));
+                  w.key("n"_key);
                   w.uint_value(1);
-                  w.key(PlainKey(kLong));
+                  w.key(plain_key<"twenty_eight_bytes_of_name__">());
+                  w.uint_value(2);
+                  w.key("a_field_name_longer_than_one_fixed_copy"_key);
                 } else {
                   w.key("n");
                   w.uint_value(1);
-                  w.key(kLong);
+                  w.key("twenty_eight_bytes_of_name__");
+                  w.uint_value(2);
+                  w.key("a_field_name_longer_than_one_fixed_copy");
                 }
-                w.uint_value(2);
+                w.uint_value(3);
                 w.end_object();
               }),
-              "{\n  \"n\": 1,\n  \"a_field_name_longer_than_one_fixed_copy\": 2\n}");
+              "{\n  \"n\": 1,\n  \"twenty_eight_bytes_of_name__\": 2,\n"
+              "  \"a_field_name_longer_than_one_fixed_copy\": 3\n}");
   }
 }
 

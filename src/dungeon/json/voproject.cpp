@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
@@ -16,6 +17,8 @@
 
 namespace zarv::dungeon {
 namespace {
+
+using json::literals::operator""_key;
 
 // ---- messages ---------------------------------------------------------------
 
@@ -249,10 +252,21 @@ Json decode_fields(const Source& source) {
   return decode_fields<Json>(source, fields_of<Json>());
 }
 
+// The key of field I of Json's list, rendered when the program is built.
+template <class Json, std::size_t I>
+consteval json::PlainKey field_key() {
+  constexpr std::string_view key = std::get<I>(fields_of<Json>()).key;
+  return json::plain_key<json::KeyName<key.size()>(key)>();
+}
+
+template <class Json, std::size_t... I>
+void write_fields(json::Writer& w, const Json& value, std::index_sequence<I...>) {
+  [[maybe_unused]] static constexpr auto fields = fields_of<Json>();
+  ((w.key(field_key<Json, I>()), json::write_value(w, value.*std::get<I>(fields).member)), ...);
+}
 template <class Json>
 void write_fields(json::Writer& w, const Json& value) {
-  std::apply([&](const auto&... f) { ((w.key(f.key), json::write_value(w, value.*f.member)), ...); },
-             fields_of<Json>());
+  write_fields(w, value, std::make_index_sequence<std::tuple_size_v<decltype(fields_of<Json>())>>());
 }
 
 // ---- record decoders ----------------------------------------------------------
@@ -339,17 +353,17 @@ std::string_view type_name(const Fields&) {
 
 void write_obj(json::Writer& w, const ObjVariant& obj) {
   w.begin_object();
-  w.key("direction");
+  w.key("direction"_key);
   w.uint_value(obj.direction);
-  w.key("nextObjRef");
+  w.key("nextObjRef"_key);
   w.int_value(obj.next_obj_ref);
   if (obj.holds_objects()) {
-    w.key("childObjRef");
+    w.key("childObjRef"_key);
     w.int_value(obj.child_obj_ref);
   }
   std::visit(
       [&w](const auto& fields) {
-        w.key("type");
+        w.key("type"_key);
         w.string_value(type_name(fields));
         write_fields(w, fields);
       },
