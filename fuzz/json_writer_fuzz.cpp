@@ -24,13 +24,27 @@ std::string plain_quoted(std::string_view text) {
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20) {
           char escaped[8];
@@ -92,8 +106,23 @@ void check_integers(std::span<const uint8_t> bytes, std::size_t depth) {
       w.end_array();
     }
     for (std::size_t level = 0; level < depth; ++level) w.end_array();
-    require(out.text() == expected, bulk ? "integer array differs from the plain rendering"
-                                         : "number value differs from the plain rendering");
+    require(out.text() == expected,
+            bulk ? "integer array differs from the plain rendering" : "number value differs from the plain rendering");
+  }
+  for (const T v : values) {
+    zarv::codec::ByteBuffer out;
+    Writer w(out);
+    w.begin_object();
+    if constexpr (std::is_signed_v<T>) {
+      w.integer_member(zarv::json::plain_key<"v">(), std::int64_t{v});
+    } else {
+      w.integer_member(zarv::json::plain_key<"v">(), std::uint64_t{v});
+    }
+    w.end_object();
+    std::string member = "{\n  \"v\": ";
+    member += std::to_string(v);
+    member += "\n}";
+    require(out.text() == member, "number member differs from the plain rendering");
   }
 }
 

@@ -128,6 +128,21 @@ bool read_value(Reader& r, T& out);
 
 namespace detail {
 
+// One member of an object: its key and its value.
+template <class T>
+void write_member(Writer& w, PlainKey key, const T& value) {
+  if constexpr (JsonInteger<T> && !CustomJsonWrite<T>) {
+    if constexpr (std::is_signed_v<T>) {
+      w.integer_member(key, std::int64_t{value});
+    } else {
+      w.integer_member(key, std::uint64_t{value});
+    }
+  } else {
+    w.key(key);
+    write_value(w, value);
+  }
+}
+
 // A member's key, rendered when the program is built (field names are
 // identifiers, which never need escaping).
 template <class Member>
@@ -143,8 +158,7 @@ void write_record(Writer& w, const T& record) {
     if constexpr (OmitsAbsentMembers<T> && is_optional<std::remove_cvref_t<decltype(record.*member.pointer)>>::value) {
       if (!(record.*member.pointer)) return;
     }
-    w.key(member_key<decltype(member)>());
-    write_value(w, record.*member.pointer);
+    write_member(w, member_key<decltype(member)>(), record.*member.pointer);
   });
   w.end_object();
 }

@@ -182,6 +182,20 @@ void Writer::key(PlainKey name) {
   after_key_ = true;
 }
 
+template <class T>
+void Writer::write_integer_member(PlainKey name, T value) {
+  if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
+  const std::size_t size = name.rendered_size();
+  std::uint8_t* const start = out_.prepare(prefix_capacity() + std::max(size, kShortCopy) + detail::kDecimalMax<T>);
+  std::uint8_t* p = write_value_prefix(start);
+  copy_short(p, name.rendered(), size);
+  p = reinterpret_cast<std::uint8_t*>(detail::write_decimal(reinterpret_cast<char*>(p + size), value));
+  out_.commit(static_cast<std::size_t>(p - start));
+}
+
+void Writer::integer_member(PlainKey name, std::uint64_t value) { write_integer_member(name, value); }
+void Writer::integer_member(PlainKey name, std::int64_t value) { write_integer_member(name, value); }
+
 void Writer::key(std::string_view name) {
   const auto* s = reinterpret_cast<const unsigned char*>(name.data());
   if (plain_run_length(s, name.size()) == name.size()) {

@@ -187,6 +187,10 @@ class Writer {
   // The key of the next object member; its value follows with one value call.
   void key(std::string_view name);
   void key(PlainKey name);
+  // key(name) and then the number, in one step: the commonest member of a
+  // record.
+  void integer_member(PlainKey name, std::uint64_t value);
+  void integer_member(PlainKey name, std::int64_t value);
 
   void uint_value(std::uint64_t value);
   void int_value(std::int64_t value);
@@ -224,6 +228,8 @@ class Writer {
   // quote and `name` copied as it stands, with room prepared for `extra`
   // more bytes, and returns where the key's text ends.
   std::uint8_t* write_plain_key(std::string_view name, std::size_t extra);
+  template <class T>
+  void write_integer_member(PlainKey name, T value);
   void end_key(std::uint8_t* p);
   // Copies len bytes, as one fixed move of kShortCopy bytes when they fit
   // (indentation, keys): the source has kShortCopy readable bytes and the

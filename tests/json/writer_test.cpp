@@ -187,6 +187,22 @@ void expect_numbers_match_plain_text(const std::vector<T>& values) {
     EXPECT_EQ(written([&](Writer& w) { nested(w, true); }), expected) << "bulk, depth " << depth;
     EXPECT_EQ(written([&](Writer& w) { nested(w, false); }), expected) << "one by one, depth " << depth;
   }
+  // As object members, key and number in one step.
+  std::string members = values.empty() ? "{}" : "{";
+  for (std::size_t i = 0; i < values.size(); ++i)
+    members += "\n  \"v\": " + std::to_string(values[i]) + (i + 1 < values.size() ? "," : "\n}");
+  EXPECT_EQ(written([&](Writer& w) {
+              w.begin_object();
+              for (const T v : values) {
+                if constexpr (std::is_signed_v<T>) {
+                  w.integer_member(plain_key<"v">(), std::int64_t{v});
+                } else {
+                  w.integer_member(plain_key<"v">(), std::uint64_t{v});
+                }
+              }
+              w.end_object();
+            }),
+            members);
 }
 
 // Every 8-bit and 16-bit value, and the edges of the table-driven forms

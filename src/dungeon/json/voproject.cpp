@@ -262,7 +262,7 @@ consteval json::PlainKey field_key() {
 template <class Json, std::size_t... I>
 void write_fields(json::Writer& w, const Json& value, std::index_sequence<I...>) {
   [[maybe_unused]] static constexpr auto fields = fields_of<Json>();
-  ((w.key(field_key<Json, I>()), json::write_value(w, value.*std::get<I>(fields).member)), ...);
+  (json::detail::write_member(w, field_key<Json, I>(), value.*std::get<I>(fields).member), ...);
 }
 template <class Json>
 void write_fields(json::Writer& w, const Json& value) {
