@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "codec/internal_fault.hpp"
+#include "support/json_plain.hpp"
 
 namespace zarv::json {
 namespace {
@@ -148,61 +148,15 @@ TEST(JsonWriter, IntegerArraysMatchElementwiseOutput) {
   expect_bulk_matches_elementwise(many);
 }
 
-// The text of `values` as an integer array nested in `depth` arrays, built
-// the plain way: std::to_string and literal indentation.
-template <class T>
-std::string plain_nested_array(std::size_t depth, const std::vector<T>& values) {
-  const auto indent = [](std::size_t level) { return std::string(2 * level, ' '); };
-  std::string text;
-  for (std::size_t level = 0; level <= depth; ++level) text += indent(level) + "[\n";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    text += indent(depth + 1) + std::to_string(values[i]) + (i + 1 < values.size() ? ",\n" : "\n");
-  }
-  for (std::size_t level = depth + 1; level-- > 0;) text += indent(level) + "]" + (level > 0 ? "\n" : "");
-  return text;
-}
-
 template <class T>
 void expect_numbers_match_plain_text(const std::vector<T>& values) {
   // Depths whose separators take the 16-byte, 32-byte and unbounded copies.
   for (const std::size_t depth : {0u, 1u, 6u, 7u, 15u, 16u, 40u}) {
-    const auto nested = [&](Writer& w, bool bulk) {
-      for (std::size_t level = 0; level < depth; ++level) w.begin_array();
-      if (bulk) {
-        w.integer_array(std::span<const T>(values));
-      } else {
-        w.begin_array();
-        for (const T v : values) {
-          if constexpr (std::is_signed_v<T>) {
-            w.int_value(v);
-          } else {
-            w.uint_value(v);
-          }
-        }
-        w.end_array();
-      }
-      for (std::size_t level = 0; level < depth; ++level) w.end_array();
-    };
-    const std::string expected = plain_nested_array(depth, values);
-    EXPECT_EQ(written([&](Writer& w) { nested(w, true); }), expected) << "bulk, depth " << depth;
-    EXPECT_EQ(written([&](Writer& w) { nested(w, false); }), expected) << "one by one, depth " << depth;
+    const std::string expected = test::plain_nested_array(depth, values);
+    EXPECT_EQ(test::written_nested_array(depth, values, true), expected) << "bulk, depth " << depth;
+    EXPECT_EQ(test::written_nested_array(depth, values, false), expected) << "one by one, depth " << depth;
   }
-  // As object members, key and number in one step.
-  std::string members = values.empty() ? "{}" : "{";
-  for (std::size_t i = 0; i < values.size(); ++i)
-    members += "\n  \"v\": " + std::to_string(values[i]) + (i + 1 < values.size() ? "," : "\n}");
-  EXPECT_EQ(written([&](Writer& w) {
-              w.begin_object();
-              for (const T v : values) {
-                if constexpr (std::is_signed_v<T>) {
-                  w.integer_member(plain_key<"v">(), std::int64_t{v});
-                } else {
-                  w.integer_member(plain_key<"v">(), std::uint64_t{v});
-                }
-              }
-              w.end_object();
-            }),
-            members);
+  EXPECT_EQ(test::written_members(values), test::plain_members(values));
 }
 
 // Every 8-bit and 16-bit value, and the edges of the table-driven forms
@@ -243,46 +197,6 @@ TEST(JsonWriter, NumbersMatchAPlainRendering) {
   expect_numbers_match_plain_text(edge_values<std::int64_t>());
 }
 
-// The JSON string for `text` built byte by byte from the escaping rules.
-std::string plain_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (b < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", b);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // Every byte value at every offset of strings that end within, at and past
 // the writer's 16-byte blocks, as a string value and as a key, with a second
 // special byte further on.
@@ -293,7 +207,7 @@ TEST(JsonWriter, EscapingMatchesAPlainRenderingAtEveryOffset) {
         std::string text(length, 'a');
         text[at] = static_cast<char>(b);
         if (at + 17 < length) text[at + 17] = '\n';
-        const std::string quoted = plain_quoted(text);
+        const std::string quoted = test::plain_quoted(text);
         ASSERT_EQ(written([&](Writer& w) { w.string_value(text); }), quoted) << length << " " << at << " " << b;
         ASSERT_EQ(written([&](Writer& w) {
                     w.begin_object();
