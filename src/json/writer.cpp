@@ -162,7 +162,8 @@ std::uint8_t* Writer::write_plain_key(std::string_view name, std::size_t extra) 
   if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
   std::uint8_t* p = write_value_prefix(out_.prepare(prefix_capacity() + 1 + name.size() + extra));
   *p++ = '"';
-  std::memcpy(p, name.data(), name.size());
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
   return p + name.size();
 }
 
@@ -251,7 +252,7 @@ void Writer::string_value(std::string_view utf8) {
   std::uint8_t* const start = out_.prepare(prefix_capacity() + 2 + plain);
   std::uint8_t* p = write_value_prefix(start);
   *p++ = '"';
-  std::memcpy(p, s, plain);
+  if (plain != 0) std::memcpy(p, s, plain);
   p += plain;
   if (plain == utf8.size()) {
     *p++ = '"';

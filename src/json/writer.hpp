@@ -95,9 +95,11 @@ consteval PlainKey plain_key() {
 }
 
 namespace literals {
-// "name"_key: plain_key<"name">().
+// "name"_key: plain_key<"name">(). constexpr rather than consteval, which
+// clang 14 fails to evaluate inside a generic lambda; the name is checked
+// and rendered at compile time all the same, as the template argument.
 template <KeyName name>
-consteval PlainKey operator""_key() {
+constexpr PlainKey operator""_key() {
   return plain_key<name>();
 }
 }  // namespace literals

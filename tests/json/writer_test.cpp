@@ -76,6 +76,15 @@ TEST(JsonWriter, TopLevelValuesAndEmptyContainers) {
             "18446744073709551615");
   EXPECT_EQ(written([](Writer& w) { w.int_value(std::numeric_limits<std::int64_t>::min()); }), "-9223372036854775808");
   EXPECT_EQ(written([](Writer& w) { w.string_value(""); }), "\"\"");
+  // Views with no data at all.
+  EXPECT_EQ(written([](Writer& w) { w.string_value(std::string_view()); }), "\"\"");
+  EXPECT_EQ(written([](Writer& w) {
+              w.begin_object();
+              w.key(std::string_view());
+              w.null_value();
+              w.end_object();
+            }),
+            "{\n  \"\": null\n}");
 }
 
 TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
