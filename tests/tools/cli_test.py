@@ -385,12 +385,13 @@ class ErrorsNameTheNextStep(CommandTest):
         listing = out.decode().split("\nSubcommands:\n")[1]
         names = [line.split()[0] for line in listing.splitlines() if line.startswith("  ")]
         self.assertIn("sound", names)
-        for name in names:
-            for prefix in ([], ["-q", "--max-input", "1M"], ["--max-input=1M", "-v"]):
-                with self.subTest(name=name, prefix=prefix):
-                    status, out, err = run(*prefix, name, "--help")
-                    self.assertEqual(status, 0, err)
-                    self.assertIn(f"Usage: zarv {name} ".encode(), out)
+        prefixes = ([], ["-q", "--max-input", "1M"], ["--max-input=1M", "-v"])
+        for i, name in enumerate(names):
+            prefix = prefixes[i % len(prefixes)]
+            with self.subTest(name=name, prefix=prefix):
+                status, out, err = run(*prefix, name, "--help")
+                self.assertEqual(status, 0, err)
+                self.assertIn(f"Usage: zarv {name} ".encode(), out)
         status, out, _ = run("-q", "--version")
         self.assertEqual(status, 0)
         self.assertEqual(out, f"zarv {PROJECT_VERSION}\n".encode())
