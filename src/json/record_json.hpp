@@ -137,6 +137,8 @@ void write_member(Writer& w, PlainKey key, const T& value) {
     } else {
       w.integer_member(key, std::uint64_t{value});
     }
+  } else if constexpr (std::same_as<T, bool>) {
+    w.bool_member(key, value);
   } else {
     w.key(key);
     write_value(w, value);

@@ -159,7 +159,7 @@ void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
 std::uint8_t* Writer::write_plain_key(std::string_view name, std::size_t extra) {
-  if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
+  if (!in_object_ || after_key_) key_outside_object();
   std::uint8_t* p = write_value_prefix(out_.prepare(prefix_capacity() + 1 + name.size() + extra));
   *p++ = '"';
   // An empty view may have no data at all, which memcpy must not be given.
@@ -174,28 +174,16 @@ void Writer::end_key(std::uint8_t* p) {
 }
 
 void Writer::key(PlainKey name) {
-  if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
-  const std::size_t size = name.rendered_size();
-  std::uint8_t* const start = out_.prepare(prefix_capacity() + std::max(size, kShortCopy));
-  std::uint8_t* p = write_value_prefix(start);
-  copy_short(p, name.rendered(), size);
-  out_.commit(static_cast<std::size_t>(p - start) + size);
+  out_.commit(static_cast<std::size_t>(begin_member(name, 0) - out_.end()));
   after_key_ = true;
 }
 
-template <class T>
-void Writer::write_integer_member(PlainKey name, T value) {
-  if (!in_object_ || after_key_) throw InternalFault("json writer: key outside an object");
-  const std::size_t size = name.rendered_size();
-  std::uint8_t* const start = out_.prepare(prefix_capacity() + std::max(size, kShortCopy) + detail::kDecimalMax<T>);
-  std::uint8_t* p = write_value_prefix(start);
-  copy_short(p, name.rendered(), size);
-  p = reinterpret_cast<std::uint8_t*>(detail::write_decimal(reinterpret_cast<char*>(p + size), value));
-  out_.commit(static_cast<std::size_t>(p - start));
-}
+void Writer::key_outside_object() { throw InternalFault("json writer: key outside an object"); }
 
-void Writer::integer_member(PlainKey name, std::uint64_t value) { write_integer_member(name, value); }
-void Writer::integer_member(PlainKey name, std::int64_t value) { write_integer_member(name, value); }
+void Writer::string_member(PlainKey name, std::string_view utf8) {
+  const std::size_t plain = plain_run_length(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+  write_quoted(begin_member(name, 2 + plain), utf8, plain);
+}
 
 void Writer::key(std::string_view name) {
   const auto* s = reinterpret_cast<const unsigned char*>(name.data());
@@ -245,21 +233,22 @@ void Writer::null_value() {
 
 void Writer::string_value(std::string_view utf8) {
   check_value_allowed();
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t plain = plain_run_length(s, utf8.size());
-  // The plain run goes out with the prefix and quotes in one piece; the rest,
-  // if any, from its first byte needing an escape.
-  std::uint8_t* const start = out_.prepare(prefix_capacity() + 2 + plain);
-  std::uint8_t* p = write_value_prefix(start);
+  const std::size_t plain = plain_run_length(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+  write_quoted(write_value_prefix(out_.prepare(prefix_capacity() + 2 + plain)), utf8, plain);
+}
+
+void Writer::write_quoted(std::uint8_t* p, std::string_view utf8, std::size_t plain) {
+  // The plain run goes out with what precedes it and the quotes in one
+  // piece; the rest, if any, from its first byte needing an escape.
   *p++ = '"';
-  if (plain != 0) std::memcpy(p, s, plain);
+  if (plain != 0) std::memcpy(p, utf8.data(), plain);
   p += plain;
   if (plain == utf8.size()) {
     *p++ = '"';
-    out_.commit(static_cast<std::size_t>(p - start));
+    out_.commit(static_cast<std::size_t>(p - out_.end()));
     return;
   }
-  out_.commit(static_cast<std::size_t>(p - start));
+  out_.commit(static_cast<std::size_t>(p - out_.end()));
   write_escaped(utf8.substr(plain));
   out_.push_back('"');
 }

@@ -154,7 +154,20 @@ char* write_decimal(char* p, T v) {
   static_assert(kDecimalMax<T> >= sizeof(SmallDecimal));
   using U = std::make_unsigned_t<T>;
   if constexpr (std::is_signed_v<T>) {
-    if (v < 0) return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+    if (v < 0) {
+      // Small negative numbers (-1 for "none" above all) take the table
+      // too: the sign, then the magnitude, where the four-byte copy fits.
+      if constexpr (kDecimalMax<T> >= 1 + sizeof(SmallDecimal)) {
+        const auto magnitude = static_cast<U>(U{0} - static_cast<U>(v));
+        if (magnitude < kSmallDecimalLimit) {
+          *p = '-';
+          const SmallDecimal& d = kSmallDecimals[magnitude];
+          std::memcpy(p + 1, &d, sizeof d);
+          return p + 1 + d.length;
+        }
+      }
+      return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+    }
   }
   const auto u = static_cast<U>(v);
   if (u < kSmallDecimalLimit) {
@@ -189,10 +202,24 @@ class Writer {
   // The key of the next object member; its value follows with one value call.
   void key(std::string_view name);
   void key(PlainKey name);
-  // key(name) and then the number, in one step: the commonest member of a
-  // record.
-  void integer_member(PlainKey name, std::uint64_t value);
-  void integer_member(PlainKey name, std::int64_t value);
+  // key(name) and then its value, in one step: the members records are made
+  // of. Each is one reservation and one commit, inline, with the nesting
+  // checked once.
+  void integer_member(PlainKey name, std::uint64_t value) { write_integer_member(name, value); }
+  void integer_member(PlainKey name, std::int64_t value) { write_integer_member(name, value); }
+  void bool_member(PlainKey name, bool value) {
+    std::uint8_t* p = begin_member(name, 5);
+    // "true" with its terminator is five bytes, as "false" is; only the
+    // text's own length is committed.
+    std::memcpy(p, value ? "true" : "false", 5);
+    out_.commit(static_cast<std::size_t>(p + (value ? 4 : 5) - out_.end()));
+  }
+  void null_member(PlainKey name) {
+    std::uint8_t* p = begin_member(name, 4);
+    std::memcpy(p, "null", 4);
+    out_.commit(static_cast<std::size_t>(p + 4 - out_.end()));
+  }
+  void string_member(PlainKey name, std::string_view utf8);
 
   void uint_value(std::uint64_t value);
   void int_value(std::int64_t value);
@@ -230,8 +257,29 @@ class Writer {
   // quote and `name` copied as it stands, with room prepared for `extra`
   // more bytes, and returns where the key's text ends.
   std::uint8_t* write_plain_key(std::string_view name, std::size_t extra);
+  [[noreturn]] static void key_outside_object();
+  // Writes the separator and indentation before a member and its rendered
+  // key, with room prepared for `value_room` more bytes, and returns where
+  // the value goes. Nothing is committed yet.
+  std::uint8_t* begin_member(PlainKey name, std::size_t value_room) {
+    if (!in_object_ || after_key_) key_outside_object();
+    const std::size_t size = name.rendered_size();
+    std::uint8_t* p = out_.prepare(prefix_capacity() + std::max(size, kShortCopy) + value_room);
+    // ",\n" and the indentation; the object's first member has no comma.
+    const std::size_t skip = first_ ? 1 : 0;
+    const std::size_t len = 2 + 2 * stack_.size() - skip;
+    copy_short(p, indent_.data() + skip, len);
+    first_ = false;
+    p += len;
+    copy_short(p, name.rendered(), size);
+    return p + size;
+  }
   template <class T>
-  void write_integer_member(PlainKey name, T value);
+  void write_integer_member(PlainKey name, T value) {
+    char* p = reinterpret_cast<char*>(begin_member(name, detail::kDecimalMax<T>));
+    p = detail::write_decimal(p, value);
+    out_.commit(static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(p) - out_.end()));
+  }
   void end_key(std::uint8_t* p);
   // Copies len bytes, as one fixed move of kShortCopy bytes when they fit
   // (indentation, keys): the source has kShortCopy readable bytes and the
@@ -246,6 +294,10 @@ class Writer {
     }
   }
   void write_escaped(std::string_view text);
+  // Writes `utf8` quoted from p, which is prepared (not committed) with room
+  // for its first `plain` bytes, which need no escape, and both quotes; and
+  // commits everything written from the output's end.
+  void write_quoted(std::uint8_t* p, std::string_view utf8, std::size_t plain);
   void ensure_indent(std::size_t depth);
 
   codec::ByteBuffer& out_;

@@ -226,6 +226,13 @@ TEST(JsonWriter, EscapingMatchesAPlainRenderingAtEveryOffset) {
                   }),
                   "{\n  " + quoted + ": null\n}")
             << length << " " << at << " " << b;
+        ASSERT_EQ(written([&](Writer& w) {
+                    w.begin_object();
+                    w.string_member(plain_key<"k">(), text);
+                    w.end_object();
+                  }),
+                  "{\n  \"k\": " + quoted + "\n}")
+            << length << " " << at << " " << b;
       }
     }
   }
@@ -255,6 +262,55 @@ TEST(JsonWriter, PlainKeysReadLikeKeys) {
               }),
               "{\n  \"n\": 1,\n  \"twenty_eight_bytes_of_name__\": 2,\n"
               "  \"a_field_name_longer_than_one_fixed_copy\": 3\n}");
+  }
+}
+
+// Members written in one step read exactly as a key and then its value, as
+// an object's first member and later ones, at depths whose separators fit one
+// fixed copy and at depths where they do not, and among keys and values
+// written the other way.
+TEST(JsonWriter, MembersReadLikeKeyAndValue) {
+  using literals::operator""_key;
+  const auto document = [](std::size_t depth, bool one_step) {
+    return written([&](Writer& w) {
+      for (std::size_t i = 0; i < depth; ++i) w.begin_array();
+      w.begin_object();
+      if (one_step) {
+        w.bool_member("yes"_key, true);
+        w.bool_member("no"_key, false);
+        w.null_member("a_field_name_longer_than_one_fixed_copy"_key);
+        w.string_member("text"_key, "tab\there");
+        w.string_member("empty"_key, std::string_view());
+        w.integer_member("low"_key, std::int64_t{-32768});
+        w.integer_member("high"_key, std::uint64_t{4294967296});
+      } else {
+        w.key("yes");
+        w.bool_value(true);
+        w.key("no");
+        w.bool_value(false);
+        w.key("a_field_name_longer_than_one_fixed_copy");
+        w.null_value();
+        w.key("text");
+        w.string_value("tab\there");
+        w.key("empty");
+        w.string_value("");
+        w.key("low");
+        w.int_value(-32768);
+        w.key("high");
+        w.uint_value(std::uint64_t{4294967296});
+      }
+      w.key("then"_key);
+      w.begin_object();
+      w.end_object();
+      w.bool_member("last"_key, false);
+      w.end_object();
+      for (std::size_t i = 0; i < depth; ++i) w.end_array();
+    });
+  };
+  for (const std::size_t depth : {0u, 1u, 14u, 15u, 16u, 40u}) {
+    const std::string expected = document(depth, false);
+    EXPECT_EQ(document(depth, true), expected) << depth;
+    EXPECT_NE(expected.find("\"yes\": true,\n"), std::string::npos) << expected;
   }
 }
 
@@ -294,6 +350,18 @@ TEST(JsonWriter, MisuseIsAnInternalFault) {
                }),
                InternalFault);
   EXPECT_THROW(written([](Writer& w) { w.end_object(); }), InternalFault);
+  // A member belongs in an object, and never where a key waits for its value.
+  EXPECT_THROW(written([](Writer& w) {
+                 w.begin_array();
+                 w.bool_member(plain_key<"a">(), true);
+               }),
+               InternalFault);
+  EXPECT_THROW(written([](Writer& w) {
+                 w.begin_object();
+                 w.key("a");
+                 w.null_member(plain_key<"b">());
+               }),
+               InternalFault);
 }
 
 }  // namespace
