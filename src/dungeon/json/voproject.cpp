@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <boost/mp11/algorithm.hpp>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -325,24 +328,6 @@ ContainerJson decode(const Chest& r, const Place&) { return decode_fields<Contai
 MissileJson decode(const Missile&, const Place&) { return {}; }
 CloudJson decode(const Cloud&, const Place&) { return {}; }
 
-// The identifier where the record's chain goes on, and the first object it
-// holds (kOidEnd when it holds nothing or cannot hold anything).
-struct Links {
-  Oid next = kOidEnd;
-  Oid child = kOidEnd;
-};
-
-Links links_of(const ObjectTables& tables, Oid oid) {
-  Links links;
-  const bool known = with_object_kind(oid_type(oid), [&](auto kind) {
-    const auto& record = kind.list(tables)[oid_index(oid)];
-    links.next = kind.next(record);
-    if constexpr (kind.holds_objects) links.child = kind.held(record);
-  });
-  if (!known) throw InternalFault("links_of: a type without records was not refused");
-  return links;
-}
-
 // ---- writing ------------------------------------------------------------------
 
 std::string_view type_name(const ItemJson& item) { return item.type_name; }
@@ -353,18 +338,12 @@ std::string_view type_name(const Fields&) {
 
 void write_obj(json::Writer& w, const ObjVariant& obj) {
   w.begin_object();
-  w.key("direction"_key);
-  w.uint_value(obj.direction);
-  w.key("nextObjRef"_key);
-  w.int_value(obj.next_obj_ref);
-  if (obj.holds_objects()) {
-    w.key("childObjRef"_key);
-    w.int_value(obj.child_obj_ref);
-  }
+  w.integer_member("direction"_key, std::uint64_t{obj.direction});
+  w.integer_member("nextObjRef"_key, std::int64_t{obj.next_obj_ref});
+  if (obj.holds_objects()) w.integer_member("childObjRef"_key, std::int64_t{obj.child_obj_ref});
   std::visit(
       [&w](const auto& fields) {
-        w.key("type"_key);
-        w.string_value(type_name(fields));
+        w.string_member("type"_key, type_name(fields));
         write_fields(w, fields);
       },
       obj.fields);
@@ -382,9 +361,17 @@ std::size_t estimated_size(const DungeonJson& document) {
 
 // ---- maps -----------------------------------------------------------------------
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The two upper-case hex digits of every tile byte, copied as one pair.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t b = 0; b < pairs.size(); ++b) pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
+  return pairs;
+}();
 
-codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std::size_t index, DfsWalker& walker) {
+// Map `index`, whose columns start at `first_column` of the column index.
+codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std::size_t index,
+                                                     std::size_t first_column, DfsWalker& walker) {
   const Map& map = dungeon.maps[index];
   const MapBody& body = dungeon.map_bodies[index];
   const unsigned width = map.width();
@@ -401,16 +388,22 @@ codec::Result<MapJson, VoprojectDumpError> build_map(const Dungeon& dungeon, std
   m.tile_obj_refs.assign(squares, -1);
   m.tiles.resize(2 * squares);
   char* hex = m.tiles.data();
+  const std::span<const Oid> object_list = dungeon.object_list;
   for (unsigned x = 0; x < width; ++x) {
+    // A column's squares that hold objects take consecutive object-list
+    // entries from the one its column-index word names, so the squares are
+    // counted on the way down instead of from the top for each.
+    const bool indexed = first_column + x < dungeon.columns.size();
+    std::size_t entry = indexed ? dungeon.columns[first_column + x] : 0;
     for (unsigned y = 0; y < height; ++y) {
       const std::size_t p = std::size_t{x} * height + y;
       const Tile t = body.tiles[p];
-      hex[2 * p] = kHexDigits[t >> 4];
-      hex[2 * p + 1] = kHexDigits[t & 0x0F];
+      std::memcpy(hex + 2 * p, kHexPairs[t].data(), 2);
       if (!tile_has_objects(t)) continue;
-      const auto first = dungeon.first_object_on_tile(index, x, y);
-      if (!first || !oid_is_reference(*first)) return tl::unexpected(DanglingTileObject{index, x, y});
-      ZARV_TRY(position, walker.visit(*first, index, t));
+      const std::size_t at = entry++;
+      if (!indexed || at >= object_list.size() || !oid_is_reference(object_list[at]))
+        return tl::unexpected(DanglingTileObject{index, x, y});
+      ZARV_TRY(position, walker.visit(object_list[at], index, t));
       m.tile_obj_refs[p] = position;
     }
   }
@@ -423,38 +416,36 @@ std::string VoprojectDumpError::message() const { return std::visit(VoprojectErr
 
 // ---- DfsWalker --------------------------------------------------------------------
 
-DfsWalker::DfsWalker(const Dungeon& dungeon) : dungeon_(dungeon) {}
-
-std::size_t DfsWalker::record_count(unsigned category) const {
-  // The lists of a parsed dungeon hold exactly the header's counts; the
-  // list is what gets indexed, so its length is the bound.
-  std::size_t count = 0;  // types without records have none
-  with_object_kind(category, [&](auto kind) { count = kind.list(dungeon_.objects).size(); });
-  return count;
+DfsWalker::DfsWalker(const Dungeon& dungeon) : dungeon_(dungeon) {
+  // Every record listed once is the usual dungeon; one named under several
+  // corners only grows the list further.
+  std::size_t records = 0;
+  boost::mp11::mp_for_each<ObjectKinds>([&](auto kind) { records += kind.list(dungeon.objects).size(); });
+  objs_.reserve(records);
 }
 
-ObjVariant DfsWalker::decode(Oid oid, std::size_t map, Tile tile) const {
-  ObjVariant obj;
-  obj.direction = oid_position(oid);
-  const Place place{dungeon_.maps[map], dungeon_.map_bodies[map], tile};
-  const bool known = with_object_kind(oid_type(oid), [&](auto kind) {
-    obj.fields = dungeon::decode(kind.list(dungeon_.objects)[oid_index(oid)], place);
-  });
-  if (!known) throw InternalFault("decode: a type without records was not refused");
-  return obj;
-}
-
-codec::Result<std::int32_t, VoprojectDumpError> DfsWalker::list_object(Oid oid, std::size_t map, Tile tile) {
+codec::Result<DfsWalker::Links, VoprojectDumpError> DfsWalker::list_object(Oid oid, std::size_t map, Tile tile) {
   if (visited_.test(oid)) return tl::unexpected(CycleDetected{oid});
   visited_.set(oid);
   const unsigned category = oid_type(oid);
   const unsigned index = oid_index(oid);
-  const std::size_t count = record_count(category);
+  // One dispatch on the kind checks the index, decodes the record and reads
+  // its links. A type without records has none to index.
+  std::size_t count = 0;
+  Links links;
+  with_object_kind(category, [&](auto kind) {
+    const auto& list = kind.list(dungeon_.objects);
+    count = list.size();
+    if (index >= count) return;
+    const auto& record = list[index];
+    ObjVariant& obj = objs_.emplace_back();
+    obj.direction = oid_position(oid);
+    obj.fields = dungeon::decode(record, Place{dungeon_.maps[map], dungeon_.map_bodies[map], tile});
+    links.next = kind.next(record);
+    if constexpr (kind.holds_objects) links.child = kind.held(record);
+  });
   if (index >= count) return tl::unexpected(OidPastRecords{oid, category, index, count});
-  objs_.push_back(decode(oid, map, tile));
-  // Each object is listed once (the visited set spans all 65,536 oids), so
-  // positions always fit the document's 32-bit references.
-  return codec::narrow<std::int32_t>(objs_.size() - 1, "object position");
+  return links;
 }
 
 codec::Result<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::size_t map, Tile tile) {
@@ -469,15 +460,16 @@ codec::Result<std::int32_t, VoprojectDumpError> DfsWalker::visit(Oid oid, std::s
   while (!stack_.empty()) {
     const Pending pending = stack_.back();
     stack_.pop_back();
-    auto position = list_object(pending.oid, map, tile);
-    if (!position) return position;
+    ZARV_TRY(links, list_object(pending.oid, map, tile));
+    // Each object is listed once (the visited set spans all 65,536 oids), so
+    // positions always fit the document's 32-bit references.
+    const auto position = codec::narrow<std::int32_t>(objs_.size() - 1, "object position");
     if (pending.parent >= 0) {
       ObjVariant& parent = objs_[static_cast<std::size_t>(pending.parent)];
-      (pending.as_child ? parent.child_obj_ref : parent.next_obj_ref) = *position;
+      (pending.as_child ? parent.child_obj_ref : parent.next_obj_ref) = position;
     }
-    const Links links = links_of(dungeon_.objects, pending.oid);
-    if (oid_is_reference(links.next)) stack_.push_back({links.next, *position, false});
-    if (oid_is_reference(links.child)) stack_.push_back({links.child, *position, true});
+    if (oid_is_reference(links.next)) stack_.push_back({links.next, position, false});
+    if (oid_is_reference(links.child)) stack_.push_back({links.child, position, true});
   }
   return first;
 }
@@ -489,9 +481,11 @@ codec::Result<DungeonJson, VoprojectDumpError> build(const Dungeon& dungeon) {
   const std::size_t n_maps = std::min(dungeon.maps.size(), dungeon.map_bodies.size());
   document.maps.reserve(n_maps);
   DfsWalker walker(dungeon);
+  std::size_t first_column = 0;
   for (std::size_t i = 0; i < n_maps; ++i) {
-    ZARV_TRY(map, build_map(dungeon, i, walker));
+    ZARV_TRY(map, build_map(dungeon, i, first_column, walker));
     document.maps.push_back(std::move(map));
+    first_column += dungeon.maps[i].width();
   }
   document.objs = walker.take_objs();
   return document;

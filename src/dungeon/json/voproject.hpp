@@ -244,10 +244,15 @@ class DfsWalker {
     bool as_child;        // stored in the parent's childObjRef, else its nextObjRef
   };
 
-  // Marks and checks one object, then lists it. Returns its position.
-  codec::Result<std::int32_t, VoprojectDumpError> list_object(Oid oid, std::size_t map, Tile tile);
-  ObjVariant decode(Oid oid, std::size_t map, Tile tile) const;
-  std::size_t record_count(unsigned category) const;
+  // The identifier where a listed object's chain goes on, and the first
+  // object it holds (kOidEnd when it holds nothing or cannot hold anything).
+  struct Links {
+    Oid next = kOidEnd;
+    Oid child = kOidEnd;
+  };
+
+  // Marks and checks one object, then lists it at the end of the list.
+  codec::Result<Links, VoprojectDumpError> list_object(Oid oid, std::size_t map, Tile tile);
 
   const Dungeon& dungeon_;
   std::vector<ObjVariant> objs_;
