@@ -19,20 +19,14 @@ constexpr std::size_t kListEntryEstimate = 110;
 
 void write_resource_info(json::Writer& writer, const mac::Resource& resource, std::string& scratch) {
   writer.begin_object();
-  writer.key("type_code"_key);
-  decode_utf8_lossy(resource.type_code, scratch);
-  writer.string_value(scratch);
-  writer.key("id"_key);
-  writer.int_value(resource.id);
-  writer.key("name"_key);
+  writer.string_member("type_code"_key, utf8_lossy_view(resource.type_code, scratch));
+  writer.integer_member("id"_key, std::int64_t{resource.id});
   if (resource.name) {
-    decode_utf8_lossy(*resource.name, scratch);
-    writer.string_value(scratch);
+    writer.string_member("name"_key, utf8_lossy_view(*resource.name, scratch));
   } else {
-    writer.null_value();
+    writer.null_member("name"_key);
   }
-  writer.key("payload_len"_key);
-  writer.uint_value(resource.data.size());
+  writer.integer_member("payload_len"_key, std::uint64_t{resource.data.size()});
   writer.end_object();
 }
 

@@ -1,5 +1,6 @@
 #include "convert/utf8_lossy.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "json/utf8.hpp"
@@ -31,6 +32,13 @@ void decode_utf8_lossy(std::span<const std::uint8_t> bytes, std::string& out) {
       i += ill_formed;
     }
   }
+}
+
+std::string_view utf8_lossy_view(std::span<const std::uint8_t> bytes, std::string& scratch) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; }))
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  decode_utf8_lossy(bytes, scratch);
+  return scratch;
 }
 
 }  // namespace zarv::convert

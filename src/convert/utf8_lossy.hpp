@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zarv::convert {
 
@@ -12,5 +13,10 @@ namespace zarv::convert {
 // longest start of a valid sequence (or one byte), so "\xE2\x82" followed by
 // "A" gives one U+FFFD then "A".
 void decode_utf8_lossy(std::span<const std::uint8_t> bytes, std::string& out);
+
+// `bytes` as that text: a view of `bytes` themselves when they are plain
+// ASCII (names and type codes mostly are), otherwise decoded into `scratch`
+// as decode_utf8_lossy does.
+std::string_view utf8_lossy_view(std::span<const std::uint8_t> bytes, std::string& scratch);
 
 }  // namespace zarv::convert

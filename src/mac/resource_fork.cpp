@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "codec/byte_cursor.hpp"
 #include "codec/result.hpp"
 #include "mac/byte_order.hpp"
 #include "music/check_range.hpp"
@@ -85,32 +86,37 @@ struct ForkLayout {
   std::size_t name_list;
 };
 
-codec::Result<Resource, music::Error> read_reference(const ForkLayout& layout,
-                                                     codec::FixedBytes<kReferenceSize> reference,
-                                                     const TypeCode& type_code) {
-  const auto& fork = layout.fork;
-  Resource resource;
+// Reads one reference into `resource`, a new element of the fork's list:
+// written in place, with the error built only when a read would leave the
+// fork. A fork lists up to tens of thousands of references, so this is the
+// open's inner loop.
+std::optional<music::Error> read_reference(const ForkLayout& layout, codec::FixedBytes<kReferenceSize> reference,
+                                           const TypeCode& type_code, Resource& resource) {
+  const std::span<const std::uint8_t> fork = layout.fork.bytes();
+  const std::size_t len = fork.size();
   resource.type_code = type_code;
   resource.id = reference.load<std::int16_t, 0>(kBig);
   const std::uint16_t name_offset = reference.load<std::uint16_t, 2>(kBig);
   const std::uint32_t payload_offset = reference.load<std::uint32_t, 4>(kBig) & 0xFFFFFF;
 
   const std::size_t length_at = layout.data_offset + payload_offset;
-  auto payload_length = fork.read_at<std::uint32_t>(length_at, kBig);
-  if (!payload_length) return tl::unexpected(music::out_of_range("resource_payload_length", payload_length.error()));
-  auto payload = fork.range(length_at + 4, *payload_length);
-  if (!payload) return tl::unexpected(music::out_of_range("resource_payload", payload.error()));
-  resource.data = *payload;
+  if (!codec::fits(len, length_at, kPayloadLengthSize))
+    return music::out_of_range("resource_payload_length", {length_at, kPayloadLengthSize, len});
+  const std::size_t payload_length = codec::load<std::uint32_t>(fork.data() + length_at, kBig);
+  const std::size_t payload_at = length_at + kPayloadLengthSize;
+  if (!codec::fits(len, payload_at, payload_length))
+    return music::out_of_range("resource_payload", {payload_at, payload_length, len});
+  resource.data = fork.subspan(payload_at, payload_length);
 
   if (name_offset != kNoName) {
     const std::size_t name_at = layout.name_list + name_offset;
-    auto length = fork.read_at<std::uint8_t>(name_at, kBig);
-    if (!length) return tl::unexpected(music::out_of_range("name_length", length.error()));
-    auto name = fork.range(name_at + 1, *length);
-    if (!name) return tl::unexpected(music::out_of_range("name_bytes", name.error()));
-    resource.name = *name;
+    if (!codec::fits(len, name_at, 1)) return music::out_of_range("name_length", {name_at, 1, len});
+    const std::size_t name_length = fork[name_at];
+    if (!codec::fits(len, name_at + 1, name_length))
+      return music::out_of_range("name_bytes", {name_at + 1, name_length, len});
+    resource.name = fork.subspan(name_at + 1, name_length);
   }
-  return resource;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -155,8 +161,8 @@ codec::Result<ResourceFork, music::Error> ResourceFork::parse(std::span<const st
     auto references = fork.table_at<kReferenceSize>(type.references_at, type.count);
     if (!references) return tl::unexpected(music::out_of_range("reference_list_entries", references.error()));
     for (const auto reference : *references) {
-      ZARV_TRY(resource, read_reference(layout, reference, type.code));
-      result.resources.push_back(resource);
+      if (auto error = read_reference(layout, reference, type.code, result.resources.emplace_back()))
+        return tl::unexpected(std::move(*error));
     }
   }
   return result;
