@@ -57,6 +57,34 @@ void BM_VoprojectJson(benchmark::State& state) {
 }
 BENCHMARK(BM_VoprojectJson)->Unit(benchmark::kMillisecond);
 
+// The export's two halves: the walk that decodes and lists every object,
+// and the writing of the document it built.
+void BM_VoprojectBuild(benchmark::State& state) {
+  const auto dungeon = zarv::bench::value_or_exit(
+      zarv::dungeon::Dungeon::parse(large_dungeon(), zarv::codec::ByteOrder::Little), "the generated dungeon's parse");
+  for (auto _ : state) {
+    auto document = zarv::dungeon::build(dungeon);
+    if (!zarv::bench::succeeded(state, document, "the object walk")) return;
+    benchmark::DoNotOptimize(document->objs.data());
+  }
+}
+BENCHMARK(BM_VoprojectBuild)->Unit(benchmark::kMillisecond);
+
+void BM_VoprojectWrite(benchmark::State& state) {
+  const auto dungeon = zarv::bench::value_or_exit(
+      zarv::dungeon::Dungeon::parse(large_dungeon(), zarv::codec::ByteOrder::Little), "the generated dungeon's parse");
+  const auto document = zarv::bench::value_or_exit(zarv::dungeon::build(dungeon), "the object walk");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    zarv::codec::ByteBuffer out;
+    zarv::dungeon::write_voproject(document, out);
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, size);
+}
+BENCHMARK(BM_VoprojectWrite)->Unit(benchmark::kMillisecond);
+
 void BM_LosslessJson(benchmark::State& state) {
   const auto& file = large_dungeon();
   const std::size_t size = output_size(zarv::convert::dungeon_to_json);

@@ -149,8 +149,16 @@ inline constexpr std::size_t kDecimalMax = std::numeric_limits<T>::digits10 + 2;
 // four bytes, the last of them past the number's end. Numbers below a
 // million (every 16-bit value) take two table entries and no division
 // loop.
+// Numbers past the tables, out of line: they are rare in documents, and
+// keeping them out leaves the common path small enough to inline into
+// every member and array loop.
 template <std::integral T>
-char* write_decimal(char* p, T v) {
+[[gnu::noinline]] char* write_wide_decimal(char* p, T v) {
+  return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+}
+
+template <std::integral T>
+[[gnu::always_inline]] inline char* write_decimal(char* p, T v) {
   static_assert(kDecimalMax<T> >= sizeof(SmallDecimal));
   using U = std::make_unsigned_t<T>;
   if constexpr (std::is_signed_v<T>) {
@@ -166,7 +174,7 @@ char* write_decimal(char* p, T v) {
           return p + 1 + d.length;
         }
       }
-      return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+      return write_wide_decimal(p, v);
     }
   }
   const auto u = static_cast<U>(v);
@@ -185,10 +193,12 @@ char* write_decimal(char* p, T v) {
     std::memcpy(p, kThreeDigits[u % kSmallDecimalLimit].data(), 4);
     return p + 3;
   }
-  return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
+  return write_wide_decimal(p, v);
 }
 
 }  // namespace detail
+
+class ObjectRun;
 
 class Writer {
  public:
@@ -243,6 +253,9 @@ class Writer {
   std::size_t depth() const { return stack_.size(); }
 
  private:
+  // Writes whole objects of a known shape through the same state.
+  friend class ObjectRun;
+
   // Longest separator + indentation written before a value at the current
   // depth: ",\n" and two spaces per level.
   // At least kShortCopy + 1, so that the prefix goes in one fixed-size move.

@@ -13,13 +13,7 @@
 namespace zarv::json {
 namespace {
 
-template <class F>
-std::string written(F&& build) {
-  codec::ByteBuffer out;
-  Writer w(out);
-  build(w);
-  return std::string(out.text());
-}
+using test::written;
 
 TEST(JsonWriter, NestsWithTwoSpacesOneItemPerLineAndNoTrailingNewline) {
   const std::string text = written([](Writer& w) {

@@ -99,6 +99,15 @@ std::string plain_members(const std::vector<T>& values) {
   return text;
 }
 
+// The text `build` writes through a fresh writer.
+template <class F>
+std::string written(F&& build) {
+  codec::ByteBuffer out;
+  json::Writer w(out);
+  build(w);
+  return std::string(out.text());
+}
+
 // What the writer makes of the shape of plain_nested_array: the array in
 // one integer_array call (bulk) or value by value.
 template <class T>

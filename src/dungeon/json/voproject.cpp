@@ -15,6 +15,7 @@
 #include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
 #include "codec/result.hpp"
+#include "json/object_run.hpp"
 #include "json/record_json.hpp"
 #include "json/writer.hpp"
 
@@ -330,24 +331,85 @@ CloudJson decode(const Cloud&, const Place&) { return {}; }
 
 // ---- writing ------------------------------------------------------------------
 
-std::string_view type_name(const ItemJson& item) { return item.type_name; }
+// Members of an element of "objs", inside the document and its "objs".
+constexpr std::size_t kObjectMemberDepth = 3;
+
 template <class Fields>
-std::string_view type_name(const Fields&) {
-  return Fields::kType;
+constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(fields_of<Fields>())>;
+
+// An object's keys in the order written: its links, its kind, its fields.
+template <class Fields, std::size_t... I>
+constexpr auto object_keys(std::index_sequence<I...>) {
+  if constexpr (kHoldsObjects<Fields>) {
+    return std::array{"direction"_key, "nextObjRef"_key, "childObjRef"_key, "type"_key, field_key<Fields, I>()...};
+  } else {
+    return std::array{"direction"_key, "nextObjRef"_key, "type"_key, field_key<Fields, I>()...};
+  }
+}
+template <class Fields>
+constexpr std::size_t kTypeKeyIndex = kHoldsObjects<Fields> ? 3 : 2;
+
+// The text around an object's values, rendered once per kind.
+template <class Fields>
+json::MemberLeads object_leads(std::string_view type) {
+  static constexpr auto keys = object_keys<Fields>(std::make_index_sequence<kFieldCount<Fields>>());
+  return json::MemberLeads(kObjectMemberDepth, keys, json::FixedString{kTypeKeyIndex<Fields>, type});
+}
+
+template <class Fields>
+const json::MemberLeads& leads_of(const Fields&) {
+  static const json::MemberLeads leads = object_leads<Fields>(Fields::kType);
+  return leads;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void write_value(json::ObjectRun& run, T value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    run.boolean(value);
+  } else {
+    run.integer(value);
+  }
+}
+
+template <class Fields, std::size_t... I>
+void write_field_values(json::ObjectRun& run, const Fields& fields, std::index_sequence<I...>) {
+  [[maybe_unused]] static constexpr auto declared = fields_of<Fields>();
+  (write_value(run, fields.*std::get<I>(declared).member), ...);
+}
+
+template <class Fields>
+void write_obj(json::Writer& w, const json::MemberLeads& leads, const ObjVariant& obj, const Fields& fields) {
+  json::ObjectRun run(w, leads);
+  run.integer(obj.direction);
+  run.integer(obj.next_obj_ref);
+  if constexpr (kHoldsObjects<Fields>) run.integer(obj.child_obj_ref);
+  write_field_values(run, fields, std::make_index_sequence<kFieldCount<Fields>>());
+  run.finish();
+}
+
+// Items share their fields but not their kind's name; the three names the
+// decoder gives have their leads ready, any other is rendered when met.
+void write_item(json::Writer& w, const ObjVariant& obj, const ItemJson& item) {
+  static const json::MemberLeads weapon = object_leads<ItemJson>("weapon");
+  static const json::MemberLeads cloth = object_leads<ItemJson>("cloth");
+  static const json::MemberLeads misc = object_leads<ItemJson>("miscItem");
+  if (item.type_name == "weapon") return write_obj(w, weapon, obj, item);
+  if (item.type_name == "cloth") return write_obj(w, cloth, obj, item);
+  if (item.type_name == "miscItem") return write_obj(w, misc, obj, item);
+  write_obj(w, object_leads<ItemJson>(item.type_name), obj, item);
 }
 
 void write_obj(json::Writer& w, const ObjVariant& obj) {
-  w.begin_object();
-  w.integer_member("direction"_key, std::uint64_t{obj.direction});
-  w.integer_member("nextObjRef"_key, std::int64_t{obj.next_obj_ref});
-  if (obj.holds_objects()) w.integer_member("childObjRef"_key, std::int64_t{obj.child_obj_ref});
   std::visit(
-      [&w](const auto& fields) {
-        w.string_member("type"_key, type_name(fields));
-        write_fields(w, fields);
+      [&](const auto& fields) {
+        using Fields = std::decay_t<decltype(fields)>;
+        if constexpr (std::is_same_v<Fields, ItemJson>) {
+          write_item(w, obj, fields);
+        } else {
+          write_obj(w, leads_of(fields), obj, fields);
+        }
       },
       obj.fields);
-  w.end_object();
 }
 
 // A generous estimate of the text's size, so the output grows at most once

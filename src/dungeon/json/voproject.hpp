@@ -165,6 +165,11 @@ struct CloudJson {
 using ObjFields = std::variant<DoorJson, TeleporterJson, TextJson, ActuatorJson, CreatureJson, ItemJson, ScrollJson,
                                PotionJson, ContainerJson, MissileJson, CloudJson>;
 
+// Creatures, containers and missiles hold a chain of their own.
+template <class Fields>
+inline constexpr bool kHoldsObjects = std::is_same_v<Fields, CreatureJson> || std::is_same_v<Fields, ContainerJson> ||
+                                      std::is_same_v<Fields, MissileJson>;
+
 // One element of "objs". References are positions in "objs", -1 for none.
 struct ObjVariant {
   unsigned direction = 0;  // the object's corner of its square, from its identifier
@@ -174,10 +179,8 @@ struct ObjVariant {
 
   bool operator==(const ObjVariant&) const = default;
 
-  // Creatures, containers and missiles hold a chain of their own.
   bool holds_objects() const {
-    return std::holds_alternative<CreatureJson>(fields) || std::holds_alternative<ContainerJson>(fields) ||
-           std::holds_alternative<MissileJson>(fields);
+    return std::visit([](const auto& f) { return kHoldsObjects<std::decay_t<decltype(f)>>; }, fields);
   }
 };
 
