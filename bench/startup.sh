@@ -34,3 +34,23 @@ for line in "--version" "info --help" "dungeon --help" "--help"; do
   ms=$(cpu_ms "$zarv" $line)
   awk -v name="zarv $line" -v ms="$ms" -v anchor="$anchor" 'BEGIN {printf "%-28s %8.2f ms  %.2fx\n", name, ms, ms / anchor}'
 done
+
+# Floors: programs that do nothing but print, linked as the command is and
+# more lightly, to show what loading the shared libraries alone costs.
+floors=$(mktemp -d)
+trap 'rm -rf "$floors"' EXIT
+printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' >"$floors/hello.cpp"
+build_floor() {
+  local name=$1
+  shift
+  g++ -O2 -o "$floors/$name" "$floors/hello.cpp" "$@"
+  check '^hello' "$floors/$name"
+}
+build_floor same-libraries -Wl,--no-as-needed -lsimdjson -lspng -lopenmpt -lfmt -lstdc++
+build_floor no-module-player -Wl,--no-as-needed -lsimdjson -lspng -lfmt -lstdc++
+build_floor cxx-runtime -Wl,--no-as-needed -lstdc++
+build_floor static-runtime -static-libstdc++ -static-libgcc
+for name in same-libraries no-module-player cxx-runtime static-runtime; do
+  ms=$(cpu_ms "$floors/$name")
+  awk -v name="floor: $name" -v ms="$ms" -v anchor="$anchor" 'BEGIN {printf "%-28s %8.2f ms  %.2fx\n", name, ms, ms / anchor}'
+done
