@@ -3,20 +3,59 @@
 // integer arrays and members of every width (its bytes taken as values in
 // the machine's order), nested as deep as its first byte says, and each
 // text must be exactly what std::to_string and byte-by-byte escaping give.
+// Objects written as runs, with the input as their fixed string member,
+// must read exactly as the same members written one by one.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "json/object_run.hpp"
 #include "json/writer.hpp"
 #include "support/json_plain.hpp"
 
 namespace {
 
 namespace test = zarv::test;
+
+// The values as members "v" of one object `depth` containers deep, with a
+// "type" member holding `fixed` among them at `fixed_at`.
+template <class T>
+void check_object_run(std::span<const T> values, std::string_view fixed, std::size_t fixed_at, std::size_t depth) {
+  using zarv::json::plain_key;
+  std::vector<zarv::json::PlainKey> keys(values.size() + 1, plain_key<"v">());
+  fixed_at %= keys.size();
+  keys[fixed_at] = plain_key<"type">();
+  const zarv::json::MemberLeads leads(depth + 1, keys, zarv::json::FixedString{fixed_at, fixed});
+  const auto object = [&](bool as_run) {
+    return test::written([&](zarv::json::Writer& w) {
+      for (std::size_t i = 0; i < depth; ++i) w.begin_array();
+      if (as_run) {
+        zarv::json::ObjectRun run(w, leads);
+        for (const T v : values) run.integer(v);
+        run.finish();
+      } else {
+        w.begin_object();
+        for (std::size_t k = 0, next = 0; k < keys.size(); ++k) {
+          if (k == fixed_at) {
+            w.string_member(keys[k], fixed);
+          } else if constexpr (std::is_signed_v<T>) {
+            w.integer_member(keys[k], std::int64_t{values[next++]});
+          } else {
+            w.integer_member(keys[k], std::uint64_t{values[next++]});
+          }
+        }
+        w.end_object();
+      }
+      for (std::size_t i = 0; i < depth; ++i) w.end_array();
+    });
+  };
+  require(object(true) == object(false), "object run differs from member calls");
+}
 
 template <class T>
 void check_integers(std::span<const uint8_t> bytes, std::size_t depth) {
@@ -29,6 +68,8 @@ void check_integers(std::span<const uint8_t> bytes, std::size_t depth) {
           "number value differs from the plain rendering");
   require(test::written_members(values) == test::plain_members(values),
           "number member differs from the plain rendering");
+  const std::string_view fixed(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  check_object_run(std::span<const T>(values), fixed, bytes.size() > 1 ? bytes[1] : 0, depth);
 }
 
 }  // namespace
