@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,23 +26,45 @@ inline void not_measured_here(benchmark::State& state, std::string_view why) {
   state.SkipWithError((std::string(kNotMeasuredHere) + std::string(why)).c_str());
 }
 
-class ErrorCountingReporter : public benchmark::ConsoleReporter {
- public:
+// The reporter --benchmark_format names (the library's own choice, which a
+// reporter passed in would otherwise replace): scripts read the JSON form.
+// CSV, which the library is retiring, shows as the console table.
+inline std::unique_ptr<benchmark::BenchmarkReporter> reporter_for(int argc, char** argv) {
+  std::string_view format = "console";
+  constexpr std::string_view flag = "--benchmark_format=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with(flag)) format = arg.substr(flag.size());
+  }
+  if (format == "json") return std::make_unique<benchmark::JSONReporter>();
   // Colours only for a terminal, as the library's own reporter does.
-  ErrorCountingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+  using Console = benchmark::ConsoleReporter;
+  return std::make_unique<Console>(isatty(STDOUT_FILENO) != 0 ? Console::OO_Defaults : Console::OO_Tabular);
+}
+
+// Passes everything to the reporter in use, counting the runs that failed.
+class ErrorCountingReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit ErrorCountingReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
+  bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred && !std::string_view(run.error_message).starts_with(kNotMeasuredHere)) ++errors;
     }
-    ConsoleReporter::ReportRuns(runs);
+    inner_->ReportRuns(runs);
   }
+  void Finalize() override { inner_->Finalize(); }
   int errors = 0;
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
 };
 
 inline int run_benchmarks_failing_on_errors(int argc, char** argv) {
+  // Read before the library takes its flags out of argv.
+  ErrorCountingReporter reporter(reporter_for(argc, argv));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ErrorCountingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return reporter.errors == 0 ? 0 : 1;

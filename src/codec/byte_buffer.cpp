@@ -1,12 +1,40 @@
 #include "codec/byte_buffer.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 
 namespace zarv::codec {
+
+namespace {
+
+// Blocks this large ask the kernel for huge pages. A fresh block is faulted
+// in page by page as it is first written, and where a fault is dear
+// (virtual machines) a 4 MB document paid more for its faults than for its
+// conversion. Only whole aligned huge pages inside the block are advised,
+// so no other allocation shares the advice; the advice is a hint, and its
+// failure changes nothing.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kAdvisedBlockMin = 2 * kHugePage;
+
+void advise_huge_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::uintptr_t last = (start + size) & ~std::uintptr_t{kHugePage - 1};
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 ByteBuffer::ByteBuffer(std::size_t zero_filled_size) { resize(zero_filled_size); }
 
@@ -60,8 +88,31 @@ void ByteBuffer::grow_for(std::size_t extra) {
 }
 
 void ByteBuffer::grow_to(std::size_t capacity) {
+  if (capacity >= kAdvisedBlockMin && capacity_ < kAdvisedBlockMin) {
+    become_large(capacity);
+    return;
+  }
+  // A large block grows in place where it can (realloc remaps the pages of
+  // a mapped block rather than holding old and new at once); the pages it
+  // gains are advised too.
   void* p = std::realloc(data_, capacity);
   if (p == nullptr) throw std::bad_alloc();
+  data_ = static_cast<std::uint8_t*>(p);
+  capacity_ = capacity;
+  if (capacity >= kAdvisedBlockMin) advise_huge_pages(p, capacity);
+}
+
+void ByteBuffer::become_large(std::size_t capacity) {
+  // The first large block is made of whole huge pages and advised before
+  // anything is written to it, so that even the bytes moved from the small
+  // block land in huge pages. free() takes it back as any other block.
+  if (capacity > std::numeric_limits<std::size_t>::max() - kHugePage) throw std::bad_alloc();
+  capacity = (capacity + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = std::aligned_alloc(kHugePage, capacity);
+  if (p == nullptr) throw std::bad_alloc();
+  advise_huge_pages(p, capacity);
+  if (size_ != 0) std::memcpy(p, data_, size_);
+  std::free(data_);
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = capacity;
 }

@@ -77,6 +77,7 @@ class ByteBuffer {
  private:
   void grow_for(std::size_t extra);
   void grow_to(std::size_t capacity);
+  void become_large(std::size_t capacity);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
