@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +17,14 @@ namespace zarv::codec {
 
 namespace {
 
-// Blocks this large ask the kernel for huge pages. A fresh block is faulted
-// in page by page as it is first written, and where a fault is dear
-// (virtual machines) a 4 MB document paid more for its faults than for its
-// conversion. Only whole aligned huge pages inside the block are advised,
-// so no other allocation shares the advice; the advice is a hint, and its
-// failure changes nothing.
+// Blocks this large are made of huge pages when the process asks for them.
+// Only whole aligned huge pages inside a block are advised, so no other
+// allocation shares the advice; the advice is a hint, and its failure
+// changes nothing.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kAdvisedBlockMin = 2 * kHugePage;
+
+std::atomic<bool> huge_pages_wanted{false};
 
 void advise_huge_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -87,8 +88,11 @@ void ByteBuffer::grow_for(std::size_t extra) {
   grow_to(std::max({needed, doubled, std::size_t{64}}));
 }
 
+void ByteBuffer::use_huge_pages(bool on) { huge_pages_wanted.store(on, std::memory_order_relaxed); }
+
 void ByteBuffer::grow_to(std::size_t capacity) {
-  if (capacity >= kAdvisedBlockMin && capacity_ < kAdvisedBlockMin) {
+  const bool advised = capacity >= kAdvisedBlockMin && huge_pages_wanted.load(std::memory_order_relaxed);
+  if (advised && capacity_ < kAdvisedBlockMin) {
     become_large(capacity);
     return;
   }
@@ -99,7 +103,7 @@ void ByteBuffer::grow_to(std::size_t capacity) {
   if (p == nullptr) throw std::bad_alloc();
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = capacity;
-  if (capacity >= kAdvisedBlockMin) advise_huge_pages(p, capacity);
+  if (advised) advise_huge_pages(p, capacity);
 }
 
 void ByteBuffer::become_large(std::size_t capacity) {

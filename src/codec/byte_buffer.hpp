@@ -34,6 +34,14 @@ class ByteBuffer {
   const std::uint8_t* begin() const { return data_; }
   const std::uint8_t* end() const { return data_ + size_; }
 
+  // Whether blocks of several MiB are made of huge pages, for the whole
+  // process (off unless asked). A process that converts one large file and
+  // ends gains: on a virtual machine each first touch of a 4 KiB page is a
+  // costly fault, and a 4 MB document paid more for its faults than for its
+  // conversion. A host converting file after file loses: its allocator
+  // hands the same memory back without faults, and the advice costs more.
+  static void use_huge_pages(bool on);
+
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 

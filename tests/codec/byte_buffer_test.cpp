@@ -24,30 +24,33 @@ TEST(ByteBuffer, GrowsKeepsContentAndReleasesAShrunkBlock) {
   std::free(p);
 }
 
-// Past a few MiB a block is replaced by one of whole huge pages and then
+// Past a few MiB a block may be replaced by one of whole huge pages and then
 // grown in place: the bytes survive each step, whether it comes from
 // appends or from a reservation, and the block is still free()'s to take.
 TEST(ByteBuffer, LargeBlocksKeepContentAcrossEveryGrowth) {
   const auto pattern = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + i / 4099); };
-  for (const bool reserve_first : {false, true}) {
-    ByteBuffer b;
-    if (reserve_first) b.reserve(std::size_t{5} << 20);
-    const std::size_t n = std::size_t{17} << 20;
-    for (std::size_t i = 0; i < n; i += 4096) {
-      std::uint8_t* p = b.prepare(4096);
-      for (std::size_t k = 0; k < 4096; ++k) p[k] = pattern(i + k);
-      b.commit(4096);
+  for (const bool huge_pages : {false, true})
+    for (const bool reserve_first : {false, true}) {
+      ByteBuffer::use_huge_pages(huge_pages);
+      ByteBuffer b;
+      if (reserve_first) b.reserve(std::size_t{5} << 20);
+      const std::size_t n = std::size_t{17} << 20;
+      for (std::size_t i = 0; i < n; i += 4096) {
+        std::uint8_t* p = b.prepare(4096);
+        for (std::size_t k = 0; k < 4096; ++k) p[k] = pattern(i + k);
+        b.commit(4096);
+      }
+      ASSERT_EQ(b.size(), n);
+      ASSERT_GE(b.capacity(), n);
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < n; ++i) wrong += b[i] != pattern(i);
+      EXPECT_EQ(wrong, 0u) << (reserve_first ? "reserved" : "appended") << (huge_pages ? ", huge pages" : "");
+      b.shrink_to_fit();
+      EXPECT_EQ(b.capacity(), n);
+      EXPECT_EQ(b[n - 1], pattern(n - 1));
+      std::free(b.release());
     }
-    ASSERT_EQ(b.size(), n);
-    ASSERT_GE(b.capacity(), n);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < n; ++i) wrong += b[i] != pattern(i);
-    EXPECT_EQ(wrong, 0u) << (reserve_first ? "reserved" : "appended");
-    b.shrink_to_fit();
-    EXPECT_EQ(b.capacity(), n);
-    EXPECT_EQ(b[n - 1], pattern(n - 1));
-    std::free(b.release());
-  }
+  ByteBuffer::use_huge_pages(false);
 }
 
 TEST(ByteBuffer, CopiesAndMovesOwnTheirBytes) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "batch.hpp"
+#include "codec/byte_buffer.hpp"
 #include "identify.hpp"
 
 namespace zarv::cli {
@@ -359,6 +360,8 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Writ
   if (!text_output && refuse_binary_on_terminal(args.output)) return kExitUsage;
   auto bytes = read_input(args.inputs.front());
   if (!bytes) return kExitFailed;
+  // One file, then the process ends: its large buffers are all fresh memory.
+  codec::ByteBuffer::use_huge_pages(true);
   Converted result = convert(bytes->span(), single_output(args.output));
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
