@@ -1,7 +1,10 @@
 // The code decompressor on its own, which the module exports reach only
 // through a well-formed sizes hunk. The first two input bytes give the word
 // count, the rest is the nibble stream; the table maps entry i to the word
-// i. The result is compared with a plain nibble-by-nibble decoding.
+// i. The result is compared with a plain nibble-by-nibble decoding, both as
+// the decoder cuts the stream by itself and with small segment sizes, so
+// that short inputs take the decoding of segments side by side (and its
+// joins between segments) as long streams do.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,12 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   payload.insert(payload.end(), data + 2, data + size);
 
-  auto decoded = zarv::ovn::decompress_nibble_stream(payload);
   const auto expected = reference_decode(data + 2, size - 2, n_words);
-  require(decoded.has_value() == expected.has_value(), "decoder and reference disagree on success");
-  if (decoded) {
-    require(decoded->size() == 2 * size_t{n_words}, "wrong output length");
-    require(std::vector<uint8_t>(decoded->begin(), decoded->end()) == *expected, "decoder and reference differ");
+  auto check = [&](const zarv::codec::Result<zarv::codec::ByteBuffer, zarv::ovn::Error>& decoded) {
+    require(decoded.has_value() == expected.has_value(), "decoder and reference disagree on success");
+    if (decoded) {
+      require(decoded->size() == 2 * size_t{n_words}, "wrong output length");
+      require(std::vector<uint8_t>(decoded->begin(), decoded->end()) == *expected, "decoder and reference differ");
+    }
+  };
+  check(zarv::ovn::decompress_nibble_stream(payload));
+  using zarv::ovn::detail::NibbleStreamSplit;
+  for (const NibbleStreamSplit split :
+       {NibbleStreamSplit{2, 2}, NibbleStreamSplit{2, 24}, NibbleStreamSplit{24, 96}, NibbleStreamSplit{100, 700}}) {
+    check(zarv::ovn::detail::decompress_nibble_stream(payload, split));
   }
   return 0;
 }

@@ -43,4 +43,25 @@ struct Code {
 // end). Nothing is returned on failure.
 codec::Result<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload);
 
+namespace detail {
+
+// How a long nibble stream is cut into segments decoded side by side (see
+// code.cpp): segments of at most max_segment_nibbles (capped at
+// kMaxSegmentNibbles), and none shorter than min_segment_nibbles, below
+// which the stream is decoded in one run. The decoder's own choice is
+// kDefaultSplit; tests and the fuzz target pass small sizes so that short
+// inputs take the split path too. The output is the same whatever the
+// sizes.
+struct NibbleStreamSplit {
+  std::size_t min_segment_nibbles;
+  std::size_t max_segment_nibbles;
+};
+inline constexpr std::size_t kMaxSegmentNibbles = 16384;
+inline constexpr NibbleStreamSplit kDefaultSplit = {512, kMaxSegmentNibbles};
+
+codec::Result<codec::ByteBuffer, Error> decompress_nibble_stream(std::span<const std::uint8_t> payload,
+                                                                 const NibbleStreamSplit& split);
+
+}  // namespace detail
+
 }  // namespace zarv::ovn

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,8 @@ namespace {
 
 using Raw = std::vector<std::uint8_t>;
 
+constexpr std::uint32_t kAll = std::numeric_limits<std::uint32_t>::max();
+
 // A compressed payload whose table entry i holds the word i (so an entry
 // decodes to its own number), with the given word count and stream.
 Raw compressed(std::uint32_t n_words, const Raw& stream) {
@@ -26,6 +31,27 @@ Raw compressed(std::uint32_t n_words, const Raw& stream) {
 }
 
 Raw bytes_of(const codec::ByteBuffer& buffer) { return {buffer.begin(), buffer.end()}; }
+
+// The plain decoding, a nibble at a time, with the table of `compressed`;
+// nothing when the stream runs out first. With n_words kAll, the words of
+// every code the stream holds.
+std::optional<Raw> reference_code(const Raw& stream, std::uint32_t n_words) {
+  Raw code;
+  std::size_t pos = 0;
+  const auto nibble = [&](std::size_t i) { return (i & 1) != 0 ? stream[i / 2] & 15u : stream[i / 2] >> 4u; };
+  for (std::uint32_t w = 0; w < n_words; ++w) {
+    if (pos >= 2 * stream.size()) return n_words == kAll ? std::optional(code) : std::nullopt;
+    const unsigned length = nibble(pos) < 8 ? 2 : nibble(pos) < 15 ? 3 : 5;
+    if (pos + length > 2 * stream.size()) return n_words == kAll ? std::optional(code) : std::nullopt;
+    std::uint32_t value = 0;
+    for (unsigned k = 0; k < length; ++k) value = value << 4 | nibble(pos + k);
+    pos += length;
+    const std::uint32_t word = length == 2 ? value : length == 3 ? value - 1920 : value & 0xFFFF;
+    code.push_back(static_cast<std::uint8_t>(word >> 8));
+    code.push_back(static_cast<std::uint8_t>(word));
+  }
+  return code;
+}
 
 TEST(NibbleStream, DecodesTheThreeCodeLengths) {
   struct Case {
@@ -96,6 +122,91 @@ TEST(NibbleStream, DecodesWhatTheCompressorWrites) {
     auto decoded = Code::decompress(payload, code.size());
     ASSERT_TRUE(decoded) << code.size() << ": " << decoded.error().message();
     EXPECT_EQ(bytes_of(*decoded), code) << code.size();
+  }
+}
+
+// Long streams are cut into segments decoded side by side, all but the
+// first from a guessed start, and joined where the true decoding meets a
+// segment's own. Whatever the segment sizes, the words (or the failure) are
+// those of the plain decoding: on random streams, on streams whose guesses
+// never meet the true decoding or meet it only after a long run, with word
+// counts short of the stream or beyond it, and with the stream ending at
+// each byte around the size from which blocks are split by default.
+TEST(NibbleStream, SegmentsDecodedSideBySideGiveThePlainDecoding) {
+  std::mt19937 random(2024);
+  const auto random_bytes = [&](std::size_t n) {
+    Raw bytes(n);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+  };
+  // Nibbles 8 to 14 only: every nibble starts a three-nibble code, so a
+  // decoding started a nibble or two off never meets the true one, and
+  // decodes other words.
+  const auto long_codes = [&](std::size_t n) {
+    Raw bytes(n);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((8 + random() % 7) << 4 | (8 + random() % 7));
+    return bytes;
+  };
+  const auto words_held = [](const Raw& stream) {
+    return static_cast<std::uint32_t>(reference_code(stream, kAll)->size() / 2);
+  };
+
+  const Raw noise = random_bytes(96 * 1024);
+  const Raw out_of_phase = long_codes(80 * 1024);
+  // Such runs, longer than a join looks for, between random stretches
+  // where the decodings may meet again.
+  Raw runs;
+  while (runs.size() < 64 * 1024) {
+    const Raw run = long_codes(700);
+    const Raw stretch = random_bytes(300 + runs.size() % 1000);
+    runs.insert(runs.end(), run.begin(), run.end());
+    runs.insert(runs.end(), stretch.begin(), stretch.end());
+  }
+  const Raw literals(80 * 1024, 0xFF);
+
+  struct Case {
+    std::string name;
+    std::uint32_t n_words;
+    Raw stream;
+  };
+  std::vector<Case> cases = {
+      {"random, every word", words_held(noise), noise},
+      {"random, half the words", words_held(noise) / 2, noise},
+      {"random, one word short", words_held(noise) - 1, noise},
+      {"random, one word beyond", words_held(noise) + 1, noise},
+      {"three-nibble codes only, never in phase", words_held(out_of_phase), out_of_phase},
+      {"literals only, never in phase", words_held(literals), literals},
+      {"long runs out of phase", words_held(runs), runs},
+      {"long runs out of phase, one word beyond", words_held(runs) + 1, runs},
+  };
+  const Raw cut_source = random_bytes(2000);
+  for (std::size_t cut = 1300; cut <= 1400; ++cut) {
+    const Raw stream(cut_source.begin(), cut_source.begin() + static_cast<std::ptrdiff_t>(cut));
+    cases.push_back({"cut at " + std::to_string(cut), words_held(stream), stream});
+    cases.push_back({"cut at " + std::to_string(cut) + ", one word beyond", words_held(stream) + 1, stream});
+  }
+
+  using detail::NibbleStreamSplit;
+  const NibbleStreamSplit splits[] = {detail::kDefaultSplit,
+                                      {2, 2},
+                                      {2, 30},
+                                      {64, 64},
+                                      {200, 1000},
+                                      {detail::kMaxSegmentNibbles, detail::kMaxSegmentNibbles}};
+  for (const auto& c : cases) {
+    const auto expected = reference_code(c.stream, c.n_words);
+    const Raw payload = compressed(c.n_words, c.stream);
+    for (const auto& split : splits) {
+      const std::string where = c.name + ", segments of " + std::to_string(split.min_segment_nibbles) + " to " +
+                                std::to_string(split.max_segment_nibbles) + " nibbles";
+      auto code = detail::decompress_nibble_stream(payload, split);
+      ASSERT_EQ(code.has_value(), expected.has_value()) << where;
+      if (code) {
+        EXPECT_EQ(bytes_of(*code), *expected) << where;
+      } else {
+        EXPECT_EQ(code.error().message(), "nibble stream ended early") << where;
+      }
+    }
   }
 }
 
