@@ -39,7 +39,10 @@ void advise_huge_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size_
 
 ByteBuffer::ByteBuffer(std::size_t zero_filled_size) { resize(zero_filled_size); }
 
-ByteBuffer::ByteBuffer(std::span<const std::uint8_t> bytes) { append(bytes); }
+ByteBuffer::ByteBuffer(std::span<const std::uint8_t> bytes) {
+  reserve(bytes.size());
+  append(bytes);
+}
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other) { append(other.bytes()); }
 
@@ -84,6 +87,8 @@ void ByteBuffer::append_fill(std::size_t n, std::uint8_t b) {
 void ByteBuffer::grow_for(std::size_t extra) {
   if (extra > std::numeric_limits<std::size_t>::max() - size_) throw std::bad_alloc();
   std::size_t needed = size_ + extra;
+  // A buffer's first block is the size its writer asked for.
+  if (capacity_ == 0) return reserve_to(std::max(needed, std::size_t{64}));
   std::size_t doubled = capacity_ > std::numeric_limits<std::size_t>::max() / 2 ? needed : capacity_ * 2;
   grow_to(std::max({needed, doubled, std::size_t{64}}));
 }
@@ -91,32 +96,33 @@ void ByteBuffer::grow_for(std::size_t extra) {
 void ByteBuffer::use_huge_pages(bool on) { huge_pages_wanted.store(on, std::memory_order_relaxed); }
 
 void ByteBuffer::grow_to(std::size_t capacity) {
-  const bool advised = capacity >= kAdvisedBlockMin && huge_pages_wanted.load(std::memory_order_relaxed);
-  if (advised && capacity_ < kAdvisedBlockMin) {
-    become_large(capacity);
-    return;
-  }
-  // A large block grows in place where it can (realloc remaps the pages of
-  // a mapped block rather than holding old and new at once); the pages it
-  // gains are advised too.
   void* p = std::realloc(data_, capacity);
   if (p == nullptr) throw std::bad_alloc();
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = capacity;
-  if (advised) advise_huge_pages(p, capacity);
 }
 
-void ByteBuffer::become_large(std::size_t capacity) {
-  // The first large block is made of whole huge pages and advised before
-  // anything is written to it, so that even the bytes moved from the small
-  // block land in huge pages. free() takes it back as any other block.
+void ByteBuffer::reserve_to(std::size_t capacity) {
+  // Only a buffer's first block is made of huge pages: the size asked for
+  // first is the size the writer expects. The advice splits the block's
+  // mapping, so that realloc can no longer remap it and would hold old and
+  // new at once; a block already in use is left to realloc.
+  if (capacity_ == 0 && capacity >= kAdvisedBlockMin && huge_pages_wanted.load(std::memory_order_relaxed)) {
+    allocate_in_huge_pages(capacity);
+  } else {
+    grow_to(capacity);
+  }
+}
+
+void ByteBuffer::allocate_in_huge_pages(std::size_t capacity) {
+  // The block is made of whole huge pages and advised before anything is
+  // written to it. free() takes it back as any other block.
   if (capacity > std::numeric_limits<std::size_t>::max() - kHugePage) throw std::bad_alloc();
   capacity = (capacity + kHugePage - 1) & ~(kHugePage - 1);
   void* p = std::aligned_alloc(kHugePage, capacity);
   if (p == nullptr) throw std::bad_alloc();
   advise_huge_pages(p, capacity);
-  if (size_ != 0) std::memcpy(p, data_, size_);
-  std::free(data_);
+  std::free(data_);  // a first block has nothing before it; null by then
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = capacity;
 }

@@ -34,19 +34,20 @@ class ByteBuffer {
   const std::uint8_t* begin() const { return data_; }
   const std::uint8_t* end() const { return data_ + size_; }
 
-  // Whether blocks of several MiB are made of huge pages, for the whole
-  // process (off unless asked). A process that converts one large file and
-  // ends gains: on a virtual machine each first touch of a 4 KiB page is a
-  // costly fault, and a 4 MB document paid more for its faults than for its
-  // conversion. A host converting file after file loses: its allocator
-  // hands the same memory back without faults, and the advice costs more.
+  // Whether a buffer's first block, when it is several MiB, is made of huge
+  // pages, for the whole process (off unless
+  // asked). A process that converts one large file and ends gains: on a
+  // virtual machine each first touch of a 4 KiB page is a costly fault, and
+  // a 4 MB document paid more for its faults than for its conversion. A
+  // host converting file after file loses: its allocator hands the same
+  // memory back without faults, and the advice costs more.
   static void use_huge_pages(bool on);
 
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
   void reserve(std::size_t n) {
-    if (n > capacity_) grow_to(n);
+    if (n > capacity_) reserve_to(n);
   }
   // Grows or shrinks; new bytes are zero.
   void resize(std::size_t n);
@@ -85,7 +86,9 @@ class ByteBuffer {
  private:
   void grow_for(std::size_t extra);
   void grow_to(std::size_t capacity);
-  void become_large(std::size_t capacity);
+  // A capacity the caller asked for: the size it expects to fill.
+  void reserve_to(std::size_t capacity);
+  void allocate_in_huge_pages(std::size_t capacity);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

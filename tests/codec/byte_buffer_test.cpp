@@ -24,9 +24,9 @@ TEST(ByteBuffer, GrowsKeepsContentAndReleasesAShrunkBlock) {
   std::free(p);
 }
 
-// Past a few MiB a block may be replaced by one of whole huge pages and then
-// grown in place: the bytes survive each step, whether it comes from
-// appends or from a reservation, and the block is still free()'s to take.
+// A first block of several MiB may be made of huge pages: the bytes survive
+// every later growth, whether the buffer started with a reservation or by
+// appending, and the block is still free()'s to take.
 TEST(ByteBuffer, LargeBlocksKeepContentAcrossEveryGrowth) {
   const auto pattern = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + i / 4099); };
   for (const bool huge_pages : {false, true})
