@@ -55,22 +55,8 @@ MemberLeads::Text MemberLeads::add(std::string_view text) {
   return added;
 }
 
-ObjectRun::ObjectRun(Writer& w, const MemberLeads& leads) : w_(w), leads_(leads) {
-  w_.check_value_allowed();
-  if (leads.depth() != w_.stack_.size() + 1) throw InternalFault("json writer: object run at the wrong depth");
-  std::uint8_t* start = w_.out_.prepare(w_.prefix_capacity() + 1 + leads.room());
-  std::uint8_t* p = w_.write_value_prefix(start);
-  *p++ = '{';
-  p_ = reinterpret_cast<char*>(p);
-}
-
-void ObjectRun::finish() {
-  if (next_ != leads_.size()) throw InternalFault("json writer: object run missing a value");
-  copy_text(p_, leads_.tail(), leads_.tail_length());
-  const char* end = p_ + leads_.tail_length();
-  w_.out_.commit(static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(end) - w_.out_.end()));
-}
-
 void ObjectRun::more_values_than_keys() { throw InternalFault("json writer: object run given more values than keys"); }
+void ObjectRun::missing_value() { throw InternalFault("json writer: object run missing a value"); }
+void ObjectRun::wrong_depth() { throw InternalFault("json writer: object run at the wrong depth"); }
 
 }  // namespace zarv::json

@@ -73,7 +73,16 @@ class MemberLeads {
 // writer's own misuses do.
 class ObjectRun {
  public:
-  ObjectRun(Writer& w, const MemberLeads& leads);
+  // Inline, as the value calls are: an object is a handful of members, and
+  // two calls per object were a tenth of writing one.
+  [[gnu::always_inline]] ObjectRun(Writer& w, const MemberLeads& leads) : w_(w), leads_(leads) {
+    w_.check_value_allowed();
+    if (leads.depth() != w_.stack_.size() + 1) wrong_depth();
+    std::uint8_t* start = w_.out_.prepare(w_.prefix_capacity() + 1 + leads.room());
+    std::uint8_t* p = w_.write_value_prefix(start);
+    *p++ = '{';
+    p_ = reinterpret_cast<char*>(p);
+  }
   ObjectRun(const ObjectRun&) = delete;
   ObjectRun& operator=(const ObjectRun&) = delete;
 
@@ -89,7 +98,12 @@ class ObjectRun {
     std::memcpy(p, value ? "true" : "false", 5);
     p_ = p + (value ? 4 : 5);
   }
-  void finish();
+  [[gnu::always_inline]] void finish() {
+    if (next_ != leads_.size()) missing_value();
+    copy_text(p_, leads_.tail(), leads_.tail_length());
+    const char* end = p_ + leads_.tail_length();
+    w_.out_.commit(static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(end) - w_.out_.end()));
+  }
 
  private:
   // Copies the next lead and returns where its value goes.
@@ -108,6 +122,8 @@ class ObjectRun {
     }
   }
   [[noreturn]] static void more_values_than_keys();
+  [[noreturn]] static void missing_value();
+  [[noreturn]] static void wrong_depth();
 
   Writer& w_;
   const MemberLeads& leads_;
