@@ -35,12 +35,12 @@ class ByteBuffer {
   const std::uint8_t* end() const { return data_ + size_; }
 
   // Whether a buffer's first block, when it is several MiB, is made of huge
-  // pages, for the whole process (off unless
-  // asked). A process that converts one large file and ends gains: on a
-  // virtual machine each first touch of a 4 KiB page is a costly fault, and
-  // a 4 MB document paid more for its faults than for its conversion. A
-  // host converting file after file loses: its allocator hands the same
-  // memory back without faults, and the advice costs more.
+  // pages, for the whole process (off unless asked). A process that
+  // converts one large file and ends gains: on a virtual machine each first
+  // touch of a 4 KiB page is a costly fault, and a 4 MB document paid more
+  // for its faults than for its conversion. A host converting file after
+  // file loses: its allocator hands the same memory back without faults,
+  // and the advice costs more.
   static void use_huge_pages(bool on);
 
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }

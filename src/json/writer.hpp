@@ -144,11 +144,6 @@ inline constexpr std::array<SmallDecimal, kSmallDecimalLimit> kSmallDecimals = [
 template <std::integral T>
 inline constexpr std::size_t kDecimalMax = std::numeric_limits<T>::digits10 + 2;
 
-// Writes the decimal form of v at p and returns its end. The caller has room
-// for kDecimalMax<T> bytes, and at least four: table entries are copied as
-// four bytes, the last of them past the number's end. Numbers below a
-// million (every 16-bit value) take two table entries and no division
-// loop.
 // Numbers past the tables, out of line: they are rare in documents, and
 // keeping them out leaves the common path small enough to inline into
 // every member and array loop.
@@ -157,6 +152,11 @@ template <std::integral T>
   return std::to_chars(p, p + kDecimalMax<T>, v).ptr;
 }
 
+// Writes the decimal form of v at p and returns its end. The caller has room
+// for kDecimalMax<T> bytes, and at least four: table entries are copied as
+// four bytes, the last of them past the number's end. Numbers below a
+// million (every 16-bit value) take two table entries and no division
+// loop.
 template <std::integral T>
 [[gnu::always_inline]] inline char* write_decimal(char* p, T v) {
   static_assert(kDecimalMax<T> >= sizeof(SmallDecimal));

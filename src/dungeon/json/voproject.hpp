@@ -178,10 +178,6 @@ struct ObjVariant {
   ObjFields fields;
 
   bool operator==(const ObjVariant&) const = default;
-
-  bool holds_objects() const {
-    return std::visit([](const auto& f) { return kHoldsObjects<std::decay_t<decltype(f)>>; }, fields);
-  }
 };
 
 // ---- the document ---------------------------------------------------------
