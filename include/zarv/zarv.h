@@ -171,6 +171,28 @@ ZARV_API ZarvBuffer zarv_music_detect(const uint8_t *data, size_t len);
  * with the reader's message on a damaged or non-HMP input. */
 ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t *data, size_t len);
 
+/* A Standard MIDI File (format 0 or 1, any division, running status) as an
+ * HMP song of version "013195": the inverse of zarv_music_hmp_to_smf, which
+ * gives a file it wrote back byte for byte after this conversion. Times go
+ * to the nearest of the song's 60 ticks per quarter note (a time-code file
+ * plays at 120 quarter notes a minute, its tempo events ignored); the tempo
+ * at the start becomes the song's; the sequencer-specific events
+ * zarv_music_hmp_to_smf writes for loop markers become those events again.
+ * System messages, which no HMP event holds, fail the call ("HMP cannot
+ * hold track T event E ...") unless drop_unsupported is not 0, when they
+ * are left out. Fails with "MIDI file invalid: ..." naming the track, event
+ * and offset of a damaged file, and with "HMP cannot hold a format-2 MIDI
+ * file ...". */
+ZARV_API ZarvBuffer zarv_music_smf_to_hmp(const uint8_t *data, size_t len, uint8_t drop_unsupported);
+
+/* A four-channel ProTracker module ("M.K." at offset 1080) packed as a
+ * Player 4.1A module ("P41A"): the inverse of the conversion inside
+ * zarv_music_render_mod_wav, which plays both the same. The title, sample
+ * names, order table (each position gets its own pattern), restart byte and
+ * unused sample slots are not kept. Fails with "module cannot be packed:
+ * ..." giving the reason, a note naming its pattern, row and channel. */
+ZARV_API ZarvBuffer zarv_music_mod_to_p41a(const uint8_t *data, size_t len);
+
 /* A tracker module rendered to a WAV file: 16-bit stereo PCM at 44,100 Hz,
  * one pass through song 0, channels panned left, right, right, left. Takes
  * a module packed with The Player 4.1A ("P41A") or a four-channel

@@ -40,6 +40,7 @@ from typing import Any, cast
 from ._calls import COUNT_OUT as _COUNT_OUT
 from ._calls import DECLARED as _DECLARED
 from ._calls import F64 as _F64
+from ._calls import FLAG as _FLAG
 from ._calls import I16 as _I16
 from ._calls import LIBRARY_PATH as _LIBRARY_PATH
 from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
@@ -68,7 +69,7 @@ __all__ = [
     "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
     "graphics_list",
-    "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
+    "music_detect", "music_hmp_to_smf", "music_smf_to_hmp", "music_mod_to_p41a", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
     "music_snd_to_wav",
     "resfork_list_json", "resfork_extract", "resfork_list",
     "ovn_info_json", "ovn_roundtrip_ok", "ovn_info_dict", "save_info_dict",
@@ -287,6 +288,18 @@ def music_detect(data: Input) -> str:
 @export(_BYTES, MusicError)
 def music_hmp_to_smf(data: Input) -> bytes:
     """An HMP song as a format-1 Standard MIDI File."""
+
+
+@export(_BYTES, MusicError, _FLAG)
+def music_smf_to_hmp(data: Input, drop_unsupported: bool = False) -> bytes:
+    """A Standard MIDI File (format 0 or 1) as an HMP song, the inverse of
+    music_hmp_to_smf. With drop_unsupported, system messages (which no HMP
+    event holds) are left out instead of failing the call."""
+
+
+@export(_BYTES, MusicError)
+def music_mod_to_p41a(data: Input) -> bytes:
+    """A four-channel ProTracker module packed as a "P41A" module."""
 
 
 @export(_BYTES, MusicError)

@@ -97,6 +97,18 @@ class FloatArgument:
 
 
 @dataclass(frozen=True)
+class FlagArgument:
+    """A yes-or-no setting, passed as a byte 0 or 1."""
+
+    ctype: Any = ctypes.c_uint8
+
+    def convert(self, where: str, value: object) -> int:
+        if not isinstance(value, bool):
+            raise TypeError(f"{where} must be True or False, not {type(value).__name__}")
+        return int(value)
+
+
+@dataclass(frozen=True)
 class CountOut:
     """A trailing uint64_t * the library fills with a count: not a Python
     parameter, but the second value of the call's result."""
@@ -115,9 +127,10 @@ class InputArgument:
         return _input(where.split("(")[0], value, False)
 
 
-Argument = Union[IntArgument, TypeCodeArgument, FloatArgument, CountOut, InputArgument]
+Argument = Union[IntArgument, TypeCodeArgument, FloatArgument, FlagArgument, CountOut, InputArgument]
 
 F64 = FloatArgument()
+FLAG = FlagArgument()
 COUNT_OUT = CountOut()
 U8 = IntArgument(ctypes.c_uint8, 0, 0xFF)
 I16 = IntArgument(ctypes.c_int16, -0x8000, 0x7FFF)

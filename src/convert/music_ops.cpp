@@ -3,6 +3,7 @@
 #include "music/detect.hpp"
 #include "music/format.hpp"
 #include "music/hmp/hmp.hpp"
+#include "music/mod_p41_writer.hpp"
 #include "music/mod_render.hpp"
 
 namespace zarv::convert {
@@ -37,6 +38,16 @@ codec::Result<music::RenderReport, ConvertError> music_render_mod(Bytes bytes, c
                                                                   const music::RenderProgress& progress) {
   ZARV_TRY(report, music::render_module(bytes, kRenderLoops, kRenderSampleRate, options, sink, progress));
   return report;
+}
+
+Output music_smf_to_hmp(Bytes bytes, const music::hmp::FromSmfOptions& options, music::hmp::FromSmfSummary* summary) {
+  ZARV_TRY(hmp, music::hmp::from_smf(bytes, options, summary));
+  return std::move(hmp);
+}
+
+Output music_mod_to_p41a(Bytes bytes) {
+  ZARV_TRY(packed, music::p41::pack_protracker(bytes));
+  return std::move(packed);
 }
 
 }  // namespace zarv::convert

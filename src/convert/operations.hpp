@@ -14,6 +14,7 @@
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
 #include "mac/resource_fork.hpp"
+#include "music/hmp/from_smf.hpp"
 #include "music/mod_render.hpp"
 #include "music/smf/smf.hpp"
 
@@ -84,6 +85,13 @@ Output music_detect(Bytes bytes);
 // An HMP song as a format-1 Standard MIDI File; `summary`, when given,
 // counts the channel events kept as sequencer-specific meta events.
 Output music_hmp_to_smf(Bytes bytes, music::smf::Summary* summary = nullptr);
+// A Standard MIDI File (format 0 or 1, any division) as an HMP song (see
+// music::hmp::from_smf); `summary`, when given, says what moved or went.
+Output music_smf_to_hmp(Bytes bytes, const music::hmp::FromSmfOptions& options = {},
+                        music::hmp::FromSmfSummary* summary = nullptr);
+// A four-channel ProTracker module packed as a "P41A" module (see
+// music::p41::pack_protracker).
+Output music_mod_to_p41a(Bytes bytes);
 // A tracker module (packed "P41A" or ProTracker "M.K.") played once through
 // at 44,100 Hz as a 16-bit stereo WAV file, the player writing straight into
 // the file; `progress` is told the frames written and expected.

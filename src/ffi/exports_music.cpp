@@ -31,4 +31,14 @@ ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t* data, size_t l
   });
 }
 
+ZARV_API ZarvBuffer zarv_music_smf_to_hmp(const uint8_t* data, size_t len, uint8_t drop_unsupported) {
+  return guarded([&] {
+    return zarv::convert::music_smf_to_hmp(input_view(data, len), {.drop_unsupported = drop_unsupported != 0});
+  });
+}
+
+ZARV_API ZarvBuffer zarv_music_mod_to_p41a(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::music_mod_to_p41a(input_view(data, len)); });
+}
+
 }  // extern "C"

@@ -67,6 +67,9 @@ struct RenderMessage {
     return fmt::format("HMP song has {} tracks, more than the 65535 a MIDI file can hold", e.count);
   }
   std::string operator()(const P41Invalid& e) const { return "Player 4.1A structure invalid: " + e.reason; }
+  std::string operator()(const SmfInvalid& e) const { return "MIDI file invalid: " + e.reason; }
+  std::string operator()(const HmpCannotHold& e) const { return "HMP cannot hold " + e.reason; }
+  std::string operator()(const ModCannotPack& e) const { return "module cannot be packed: " + e.reason; }
   std::string operator()(const Render& e) const { return e.error.message(); }
   std::string operator()(const UnexpectedFormat& e) const {
     return fmt::format("unexpected music format for this operation: {}", display_name(e.format));

@@ -94,6 +94,19 @@ struct P41Invalid {
   std::string reason;
 };
 // The module player refused the module.
+// A MIDI file the HMP writer cannot read: the reason names the track,
+// the event and the offset where it went wrong.
+struct SmfInvalid {
+  std::string reason;
+};
+// A MIDI file, or one of its events, that an HMP song has no room for.
+struct HmpCannotHold {
+  std::string reason;
+};
+// A ProTracker module the packed format cannot hold, or cannot be read.
+struct ModCannotPack {
+  std::string reason;
+};
 struct Render {
   mod_audio::Error error;
 };
@@ -102,11 +115,12 @@ struct UnexpectedFormat {
   Format format = Format::Hmp;
 };
 
-class Error : public codec::VariantError<Truncated, UnrecognizedFormat, OutOfRange, ReferenceCountTooLarge,
-                                         ReferenceListsOverlap, SndFormat, SndEncoding, SndNoSoundCommand,
-                                         AppleDoubleVersion, AppleDoubleNoResourceFork, MacBinaryForkTooLarge,
-                                         HmpSignature, HmpVersion, HmpUnknownStatus, HmpDeltaUnterminated,
-                                         HmpTooManyTracks, P41Invalid, Render, UnexpectedFormat> {
+class Error
+    : public codec::VariantError<Truncated, UnrecognizedFormat, OutOfRange, ReferenceCountTooLarge,
+                                 ReferenceListsOverlap, SndFormat, SndEncoding, SndNoSoundCommand, AppleDoubleVersion,
+                                 AppleDoubleNoResourceFork, MacBinaryForkTooLarge, HmpSignature, HmpVersion,
+                                 HmpUnknownStatus, HmpDeltaUnterminated, HmpTooManyTracks, P41Invalid, SmfInvalid,
+                                 HmpCannotHold, ModCannotPack, Render, UnexpectedFormat> {
  public:
   using VariantError::VariantError;
   // The exact one-line message.

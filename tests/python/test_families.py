@@ -64,6 +64,22 @@ def test_music_hmp_becomes_a_midi_file_the_detector_names(samples) -> None:
     assert zarv.music_detect(midi) == "smf"
 
 
+def test_music_writers_give_back_what_the_readers_read(samples) -> None:
+    midi = zarv.music_hmp_to_smf(samples["song.hmp"])
+    song = zarv.music_smf_to_hmp(midi)
+    assert zarv.music_detect(song) == "hmp"
+    assert zarv.music_hmp_to_smf(song) == midi
+    clock = b"MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\6\0\xf8\0\xff\x2f\0"
+    with pytest.raises(zarv.MusicError, match="status 0xf8 is a system message"):
+        zarv.music_smf_to_hmp(clock)
+    assert zarv.music_detect(zarv.music_smf_to_hmp(clock, drop_unsupported=True)) == "hmp"
+    packed = zarv.music_mod_to_p41a(samples["song.mod"])
+    assert packed[:4] == b"P41A"
+    assert zarv.music_render_mod_wav(packed) == zarv.music_render_mod_wav(samples["song.mod"])
+    with pytest.raises(TypeError, match="must be True or False"):
+        zarv.music_smf_to_hmp(midi, 1)  # type: ignore[arg-type]
+
+
 def test_executable_summary_and_round_trip_verdicts(samples) -> None:
     valid = samples["ovn-valid.ovn"]
     broken = samples["ovn-broken-checksum.ovn"]
@@ -208,6 +224,10 @@ ERRORS = [
     (zarv.graphics_header_json, b"\x05\x00\x10\x00", zarv.GraphicsError, "unrecognized graphics.dat signature: 0x0005"),
     (zarv.music_detect, b"", zarv.MusicError, "input ended before 8 bytes were available (got 0)"),
     (zarv.music_hmp_to_smf, b"", zarv.MusicError, "input ended before 904 bytes were available (got 0)"),
+    (zarv.music_smf_to_hmp, b"MThd\0\0\0\6\0\2\0\0\0\x60", zarv.MusicError,
+     "HMP cannot hold a format-2 MIDI file: its tracks are songs of their own"),
+    (zarv.music_mod_to_p41a, b"", zarv.MusicError,
+     "module cannot be packed: it is not a four-channel ProTracker module (no M.K. at offset 1080)"),
     (zarv.save_to_json, b"garbage" * 6, zarv.SavegameError, "unrecognized savegame: no byte order or variant predicate matched"),
     (zarv.save_info_json, b"", zarv.SavegameError, "unrecognized savegame: no byte order or variant predicate matched"),
     (zarv.save_from_json, b"\xff", zarv.SavegameError, "input is not valid UTF-8 JSON"),

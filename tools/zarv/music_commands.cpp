@@ -84,6 +84,45 @@ Converted hmp_to_mid(std::span<const std::uint8_t> bytes) {
   return OutputBytes(std::move(*smf)).with_note(std::move(note));
 }
 
+// How a tick count of the MIDI file's reads: "3 ticks" or "0.5 ticks".
+std::string ticks(double n) { return fmt::format("{:g} {}", n, n == 1 ? "tick" : "ticks"); }
+
+// A MIDI file as an HMP song; says which events moved to the nearest HMP
+// tick and by how much at most, and what was left out.
+Converted mid_to_hmp(std::span<const std::uint8_t> bytes, bool drop_unsupported) {
+  music::hmp::FromSmfSummary summary;
+  auto hmp = convert::music_smf_to_hmp(bytes, {.drop_unsupported = drop_unsupported}, &summary);
+  if (!hmp) {
+    const std::string message = hmp.error().message();
+    if (!drop_unsupported && message.find("is a system message") != std::string::npos)
+      return tl::unexpected(conversion_error::Refused{message + "; add --drop-unsupported to leave such events out"});
+    return tl::unexpected(std::move(hmp.error()));
+  }
+  std::vector<std::string> notes;
+  if (summary.moved != 0) {
+    const std::string unit = summary.ticks_per_quarter != 0
+                                 ? fmt::format(" of the file's {} a quarter note", summary.ticks_per_quarter)
+                                 : std::string(" of the file's time code");
+    notes.push_back(fmt::format("{} moved to the nearest of the song's {} ticks a quarter note, by at most {}{}",
+                                plural(summary.moved, "event", "events"), music::hmp::kTicksPerQuarter,
+                                ticks(summary.max_shift), unit));
+  }
+  if (summary.dropped != 0) notes.push_back(plural(summary.dropped, "system message", "system messages") + " left out");
+  if (summary.tempos_ignored != 0)
+    notes.push_back(plural(summary.tempos_ignored, "tempo event", "tempo events") +
+                    " of a time-code file ignored (it plays at 120 quarter notes a minute)");
+  std::string note;
+  for (const std::string& n : notes) note += (note.empty() ? "" : "; ") + n;
+  return OutputBytes(std::move(*hmp)).with_note(std::move(note));
+}
+
+// A ProTracker module packed as the game keeps some of its music.
+Converted mod_to_p41a(std::span<const std::uint8_t> bytes) {
+  auto packed = convert::music_mod_to_p41a(bytes);
+  if (!packed) return tl::unexpected(std::move(packed.error()));
+  return OutputBytes(std::move(*packed));
+}
+
 // Songs shorter than this render in a blink; longer ones, converted one at
 // a time, show a bar of seconds rendered (when standard error is a
 // terminal). Several at once show the batch's bar instead.
@@ -222,6 +261,23 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
 
   add_conversion_with(*group, dispatch, "hmp-to-mid", "Convert an HMP song to a Standard MIDI File (format 1)",
                       "Write the .mid file here", hmp_to_mid, false, ".mid");
+
+  auto drop_unsupported = std::make_shared<bool>(false);
+  auto* to_hmp = add_conversion_with(
+      *group, dispatch, "mid-to-hmp",
+      "Convert a Standard MIDI File (format 0 or 1) to an HMP song, times to the nearest of its 60 ticks a quarter "
+      "note",
+      "Write the .hmp file here",
+      [drop_unsupported](std::span<const std::uint8_t> bytes) { return mid_to_hmp(bytes, *drop_unsupported); }, false,
+      ".hmp");
+  to_hmp->add_flag("--drop-unsupported", *drop_unsupported,
+                   "Leave out the events an HMP song cannot hold (system messages) and count them, instead of "
+                   "refusing the file");
+
+  add_conversion_with(*group, dispatch, "mod-to-p41a",
+                      "Pack a four-channel ProTracker module as a Player 4.1A module (title, sample names and "
+                      "unplayed patterns are not kept)",
+                      "Write the .p41a file here", mod_to_p41a, false, ".p41a");
 
   add_conversion_with(*group, dispatch, "p41a-to-mod",
                       "Convert a module packed with The Player 4.1A to a four-channel ProTracker module",
