@@ -20,6 +20,7 @@
 #include "samples/graphics_encoders.hpp"
 #include "samples/graphics_samples.hpp"
 #include "samples/mac_samples.hpp"
+#include "samples/module_samples.hpp"
 #include "samples/music_samples.hpp"
 #include "samples/ovn_samples.hpp"
 #include "zarv/zarv.h"
@@ -272,6 +273,12 @@ void music_seeds(Corpus& corpus) {
   Bytes claims = demo;
   claims[0x30] = 0x00, claims[0x31] = 0x00, claims[0x32] = 0x01, claims[0x33] = 0x00;
   corpus.add("music_hmp_to_smf_fuzz", "claims-65536-tracks.hmp", claims);
+
+  // The writers: HMP songs and MIDI files; packed and plain modules.
+  for (const auto& [name, song] : songs) corpus.add("music_smf_to_hmp_fuzz", name, song);
+  if (auto smf = exported(zarv_music_hmp_to_smf, demo)) corpus.add("music_smf_to_hmp_fuzz", "demo.mid", *smf);
+  corpus.add("music_mod_to_p41a_fuzz", "demo.p41a", module_demo_packed());
+  corpus.add("music_mod_to_p41a_fuzz", "demo.mod", module_demo_protracker());
 
   corpus.add("music_detect_fuzz", "demo.hmp", demo);
   if (auto smf = exported(zarv_music_hmp_to_smf, demo)) corpus.add("music_detect_fuzz", "demo.mid", *smf);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "music/mod_p41.hpp"
@@ -134,14 +134,14 @@ codec::Result<codec::ByteBuffer, Error> pack_protracker(std::span<const std::uin
   // many positions and channels read it.
   std::vector<std::uint8_t> table(kTrackTableEntry * positions);
   std::vector<std::uint8_t> tracks;
-  std::map<std::vector<std::uint8_t>, std::size_t> stored;
+  std::unordered_map<std::string, std::size_t> stored;  // stream bytes -> offset
   for (std::size_t p = 0; p < positions; ++p) {
     const std::size_t number = mod[kOrderAt + p];
     const Bytes pattern = mod.subspan(kModHeaderSize + kPatternSize * number, kPatternSize);
     for (std::size_t c = 0; c < kChannels; ++c) {
       ZARV_TRY(stream, pack_channel(pattern, number, c));
-      auto [it, added] = stored.try_emplace(std::move(stream), tracks.size());
-      if (added) tracks.insert(tracks.end(), it->first.begin(), it->first.end());
+      auto [it, added] = stored.try_emplace(std::string(stream.begin(), stream.end()), tracks.size());
+      if (added) tracks.insert(tracks.end(), stream.begin(), stream.end());
       if (it->second > kMaxTrackOffset)
         return refuse(fmt::format("its packed tracks pass the {} bytes a packed module's track table reaches",
                                   kMaxTrackOffset + 1));

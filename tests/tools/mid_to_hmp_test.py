@@ -106,8 +106,8 @@ class MidToHmp(unittest.TestCase):
             midi.save(str(source))
             status, err = zarv("music", "mid-to-hmp", source, "-o", hmp)
             self.assertEqual(status, 0, err)
-            status, err = zarv("music", "hmp-to-mid", hmp, "-o", back)
-            self.assertEqual(status, 0, err)
+            status, back_err = zarv("music", "hmp-to-mid", hmp, "-o", back)
+            self.assertEqual(status, 0, back_err)
             original, slowest = timed_events(mido.MidiFile(str(source)))
             returned, _ = timed_events(mido.MidiFile(str(back)))
             # One HMP tick at the slowest tempo the song takes.
