@@ -44,6 +44,41 @@ TEST(MusicApi, HmpToSmf) {
   zarv_buffer_free(b);
 }
 
+TEST(MusicApi, SmfToHmpAndModToP41a) {
+  // The file zarv_music_hmp_to_smf writes for a note and its release.
+  const std::vector<uint8_t> smf = {
+      'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    1,    0,    60,          //
+      'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
+      0x00, 0x92, 0x40, 0x50, 0x1E, 0x92, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  ZarvBuffer b = zarv_music_smf_to_hmp(smf.data(), smf.size(), 0);
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  // The tempo goes into the header (120 a minute); full statuses, HMP deltas.
+  auto expected = zarv::test::hmp_song({{0x80, 0x92, 0x40, 0x50, 0x9E, 0x92, 0x40, 0x00, 0x80, 0xFF, 0x2F, 0x00}}, 120);
+  EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.len), expected);
+  ZarvBuffer back = zarv_music_hmp_to_smf(b.data, b.len);
+  ASSERT_EQ(back.error, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + back.len), smf);
+  zarv_buffer_free(back);
+  zarv_buffer_free(b);
+
+  b = zarv_music_smf_to_hmp(nullptr, 14, 1);
+  ASSERT_NE(b.error, nullptr);
+  EXPECT_STREQ(b.error, "input ended before 14 bytes were available (got 0)");
+  zarv_buffer_free(b);
+
+  const auto mod = zarv::samples::module_demo_protracker();
+  b = zarv_music_mod_to_p41a(mod.data(), mod.size());
+  ASSERT_EQ(b.error, nullptr) << b.error;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data), 4), "P41A");
+  EXPECT_LT(b.len, mod.size());
+  zarv_buffer_free(b);
+  b = zarv_music_mod_to_p41a(mod.data(), 1083);
+  ASSERT_NE(b.error, nullptr);
+  EXPECT_STREQ(b.error,
+               "module cannot be packed: it is not a four-channel ProTracker module (no M.K. at offset 1080)");
+  zarv_buffer_free(b);
+}
+
 std::uint32_t u32le_at(const ZarvBuffer& b, std::size_t at) {
   return static_cast<std::uint32_t>(b.data[at]) | static_cast<std::uint32_t>(b.data[at + 1]) << 8 |
          static_cast<std::uint32_t>(b.data[at + 2]) << 16 | static_cast<std::uint32_t>(b.data[at + 3]) << 24;

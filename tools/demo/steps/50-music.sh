@@ -27,6 +27,18 @@ else
   echo "song.mid: $(wc -c < "$OUT/song.mid") bytes"
   od -A d -t x1 -N 64 "$OUT/song.mid"
 fi
+# And back into the game: the MIDI file becomes an HMP song again, which
+# converts to the very same MIDI file.
+echo "\$ zarv music mid-to-hmp song.mid -o song-back.hmp"
+"$ZARV" music mid-to-hmp "$OUT/song.mid" -o "$OUT/song-back.hmp"
+echo "\$ zarv music hmp-to-mid song-back.hmp -o song-back.mid"
+"$ZARV" music hmp-to-mid "$OUT/song-back.hmp" -o "$OUT/song-back.mid"
+if cmp -s "$OUT/song.mid" "$OUT/song-back.mid"; then
+  echo "  song-back.hmp converts to the same MIDI file, byte for byte ($(wc -c < "$OUT/song.mid") bytes)"
+else
+  echo "  song-back.hmp converts to a different MIDI file" >&2
+  exit 1
+fi
 # A song cut short: the reader names where it ran out, and nothing is written.
 head -c 1000 "$SAMPLES/song.hmp" > "$OUT/song-cut.hmp"
 echo "\$ zarv music hmp-to-mid song-cut.hmp   # the first 1000 bytes of song.hmp"

@@ -33,6 +33,13 @@ a, b = recordings
 print("recordings: {} samples each; largest difference {} steps (of 32767), loudest sample {}".format(
     len(a) if len(a) == len(b) else "unequal", max(abs(x - y) for x, y in zip(a, b)), max(abs(x) for x in a)))
 PY
+# And back: the ProTracker module packed as the game keeps its music plays
+# to the very same samples.
+echo "\$ zarv music mod-to-p41a song.mod -o song-packed.p41a"
+"$ZARV" music mod-to-p41a "$SAMPLES/song.mod" -o "$OUT/song-packed.p41a"
+"$ZARV" -q music render "$OUT/song-packed.p41a" -o "$OUT/song-packed.wav"
+echo "  song-packed.p41a: $(wc -c < "$OUT/song-packed.p41a") bytes, from $(wc -c < "$SAMPLES/song.mod");" \
+  "its recording is the same as song.mod's: $(cmp -s "$OUT/song.wav" "$OUT/song-packed.wav" && echo yes || echo no)"
 # Headroom: the gain scales the mix before it is clipped to 16 bits (a
 # render that clips says how many samples and suggests a gain), and songs
 # longer than --max-seconds (an hour unless told) are refused before they
