@@ -74,8 +74,7 @@ TEST(MusicApi, SmfToHmpAndModToP41a) {
   zarv_buffer_free(b);
   b = zarv_music_mod_to_p41a(mod.data(), 1083);
   ASSERT_NE(b.error, nullptr);
-  EXPECT_STREQ(b.error,
-               "module cannot be packed: it is not a four-channel ProTracker module (no M.K. at offset 1080)");
+  EXPECT_STREQ(b.error, "module cannot be packed: it is not a four-channel ProTracker module (no M.K. at offset 1080)");
   zarv_buffer_free(b);
 }
 
