@@ -135,6 +135,17 @@ std::vector<Call> every_call() {
   add(calls, "zarv_music_hmp_to_smf", zarv_music_hmp_to_smf, song);
   add(calls, "zarv_music_hmp_to_smf large", zarv_music_hmp_to_smf, hmp_large_song(1 << 18));
   add(calls, "zarv_music_hmp_to_smf cut", zarv_music_hmp_to_smf, cut(song, song.size() - 1));
+  // Back into HMP: a MIDI file of the demo song, as is and cut short.
+  const Bytes midi = [&] {
+    ZarvBuffer b = zarv_music_hmp_to_smf(song.data(), song.size());
+    Bytes out(b.data, b.data + b.len);
+    zarv_buffer_free(b);
+    return out;
+  }();
+  for (const auto& [label, file] : {std::pair<std::string, Bytes>{"", midi}, {" cut", cut(midi, midi.size() - 5)}})
+    calls.push_back(
+        {"zarv_music_smf_to_hmp" + label, [file] { return take(zarv_music_smf_to_hmp(file.data(), file.size(), 0)); }});
+  add(calls, "zarv_music_mod_to_p41a", zarv_music_mod_to_p41a, zarv::samples::module_demo_protracker());
   const Bytes packed = zarv::samples::module_demo_packed();
   add(calls, "zarv_music_render_mod_wav", zarv_music_render_mod_wav, packed);
   add(calls, "zarv_music_render_mod_wav plain", zarv_music_render_mod_wav, zarv::samples::module_demo_protracker());
