@@ -55,6 +55,19 @@ void BM_ZarvHmpToSmf(benchmark::State& state) {
   set_label(state);
 }
 
+// The way back: the MIDI file hmp-to-mid wrote, as an HMP song again.
+void BM_ZarvSmfToHmp(benchmark::State& state) {
+  const auto smf = zarv::convert::music_hmp_to_smf(song_for(state));
+  if (!zarv::bench::succeeded(state, smf, "HMP to SMF")) return;
+  for (auto _ : state) {
+    auto hmp = zarv::convert::music_smf_to_hmp(smf->bytes());
+    if (!zarv::bench::succeeded(state, hmp, "SMF to HMP")) break;
+    benchmark::DoNotOptimize(hmp->data());
+  }
+  zarv::bench::count_bytes(state, smf->size());
+  set_label(state);
+}
+
 void BM_ZarvHmpParse(benchmark::State& state) {
   const auto& input = song_for(state);
   for (auto _ : state) {
@@ -137,6 +150,7 @@ void songs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ZarvHmpToSmf)->Apply(songs);
+BENCHMARK(BM_ZarvSmfToHmp)->Apply(songs);
 BENCHMARK(BM_ZarvHmpParse)->Apply(songs);
 BENCHMARK(BM_ZarvSmfEncode)->Apply(songs);
 BENCHMARK(BM_Memcpy)->Args({0, 8})->Unit(benchmark::kMillisecond);
