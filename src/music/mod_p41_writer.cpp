@@ -61,7 +61,7 @@ tl::expected<Cell, std::string> pack_cell(const Cell& cell) {
     parameter = static_cast<std::uint8_t>(0x80 | parameter >> 4);
   }
   const auto index = static_cast<std::uint8_t>(note - kPeriods.begin());
-  return Cell{static_cast<std::uint8_t>(index << 1 | sample >> 4),
+  return Cell{static_cast<std::uint8_t>(unsigned{index} << 1 | sample >> 4),
               static_cast<std::uint8_t>((sample & 0x0F) << 4 | effect), parameter, 0};
 }
 
