@@ -350,7 +350,12 @@ TEST(ModToP41a, FieldsItCannotHoldComeBackAsTheReaderWritesThem) {
 }
 
 TEST(ModToP41a, PackedModuleRendersToTheSameSamples) {
-  for (const ByteVec& mod : {samples::module_demo_protracker(), samples::module_long_protracker(5)}) {
+  // Negative finetunes come back as signed bytes (0x0F as 0xFF): the same
+  // nibble to the player.
+  ByteVec tuned = samples::module_demo_protracker();
+  const std::uint8_t finetunes[] = {0x0F, 0x09, 0x07, 0x08};
+  for (std::size_t k = 0; k < 4; ++k) tuned[20 + 30 * k + 24] = finetunes[k];
+  for (const ByteVec& mod : {samples::module_demo_protracker(), samples::module_long_protracker(5), tuned}) {
     auto plain = render_mod_wav(mod, 1, 44100);
     auto from_packed = render_mod_wav(packed(mod), 1, 44100);
     ASSERT_TRUE(plain && from_packed);
