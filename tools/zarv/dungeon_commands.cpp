@@ -7,6 +7,8 @@
 
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
+#include "convert/operations.hpp"
+#include "dungeon/tiled/tiled.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
 
@@ -115,6 +117,88 @@ int run_draw(const DrawArgs& args) {
   return kExitOk;
 }
 
+struct ToTiledArgs {
+  std::string input;
+  std::string output_dir;
+  std::string output;  // -o, refused: the map comes with its tileset and project
+};
+
+// The map's name in the folder: the dungeon file's stem ("dungeon" for
+// standard input).
+std::string map_stem(const std::string& input) {
+  if (input == "-" || input.empty()) return "dungeon";
+  return safe_file_name(std::filesystem::path(input).stem().string());
+}
+
+int run_to_tiled(const ToTiledArgs& args) {
+  if (!args.output.empty()) {
+    report_error("zarv dungeon to-tiled writes a map with its tileset and project; name their folder with -d DIR");
+    return kExitUsage;
+  }
+  if (args.output_dir.empty()) {
+    report_error("zarv dungeon to-tiled needs -d DIR, the folder for the map (see 'zarv dungeon to-tiled --help')");
+    return kExitUsage;
+  }
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  auto exported = convert::dungeon_tiled_export(bytes->span());
+  if (!exported) {
+    report_failure({args.input, bytes->span()}, "dungeon", exported.error().message());
+    return kExitFailed;
+  }
+  const std::filesystem::path dir = args.output_dir;
+  const std::string stem = map_stem(args.input);
+  const std::string map = (dir / (stem + ".tmj")).string();
+  const std::string project = (dir / (stem + ".tiled-project")).string();
+  const std::string types = (dir / std::string(dungeon::tiled::kObjectTypesFile)).string();
+  const std::string tiles = (dir / std::string(dungeon::tiled::kTilesetImage)).string();
+  if (refuse_overwriting_inputs({args.input}, {map, project, types, tiles})) return kExitUsage;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    report_error("cannot create " + dir.string() + ": " + ec.message());
+    return kExitFailed;
+  }
+  const auto project_text = dungeon::tiled::project_json();
+  const auto types_text = dungeon::tiled::object_types_json();
+  const auto png = convert::tiled_tileset_png();
+  constexpr std::uint8_t kNewline[] = {'\n'};
+  if (!write_output(map, exported->map.bytes(), kNewline) || !write_output(project, project_text.bytes(), kNewline) ||
+      !write_output(types, types_text.bytes(), kNewline) || !write_output(tiles, png.bytes())) {
+    return kExitFailed;
+  }
+  if (!exported->note.empty()) report_error(display_name(args.input) + ": note: " + exported->note);
+  for (const auto& f : {map, tiles, project, types}) print_listed(f);
+  print_summary(fmt::format("{}: wrote {} with its tileset and project; open {} in Tiled, and bring it back with 'zarv "
+                            "dungeon from-tiled {} -o FILE'",
+                            display_name(args.input), map, project, map));
+  return kExitOk;
+}
+
+struct FromTiledArgs {
+  std::string input;
+  std::string output;
+};
+
+int run_from_tiled(const FromTiledArgs& args) {
+  if (args.output.empty()) {
+    report_error("zarv dungeon from-tiled needs -o FILE, the dungeon file to write");
+    return kExitUsage;
+  }
+  if (refuse_overwriting_inputs({args.input}, {args.output})) return kExitUsage;
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  const auto span = bytes->span();
+  auto file = dungeon::tiled::import_map({reinterpret_cast<const char*>(span.data()), span.size()});
+  if (!file) {
+    for (const auto& problem : file.error().problems) report_error(display_name(args.input) + ": " + problem);
+    report_error(fmt::format("{}: {}; nothing written", display_name(args.input),
+                             plural(file.error().problems.size(), "problem", "problems")));
+    return kExitFailed;
+  }
+  return write_result(args.output, file->bytes(), Content::Binary);
+}
+
 }  // namespace
 
 void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
@@ -141,6 +225,25 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("-o,--output", draw->output)->group("");
   cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
   cmd->footer(map_legend());
+
+  auto to_tiled = std::make_shared<ToTiledArgs>();
+  auto* tt = group->add_subcommand(
+      "to-tiled", "Export a dungeon file as a Tiled map (a level per group layer, objects with named fields)");
+  tt->add_option("input", to_tiled->input, "Dungeon file, or - for standard input")->required();
+  tt->add_option("-d,--dir", to_tiled->output_dir,
+                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.png and dungeon-objecttypes.json (created "
+                 "if missing)");
+  tt->add_option("-o,--output", to_tiled->output)->group("");
+  tt->callback([&dispatch, to_tiled] { dispatch.action = [to_tiled] { return run_to_tiled(*to_tiled); }; });
+
+  auto from_tiled = std::make_shared<FromTiledArgs>();
+  auto* ft = group->add_subcommand(
+      "from-tiled",
+      "Convert a Tiled map made by to-tiled (edited or not) back to the dungeon file; a map the file cannot hold is "
+      "refused with one line per problem");
+  ft->add_option("input", from_tiled->input, "Tiled map (.tmj), or - for standard input")->required();
+  ft->add_option("-o,--output", from_tiled->output, "Write the dungeon file here");
+  ft->callback([&dispatch, from_tiled] { dispatch.action = [from_tiled] { return run_from_tiled(*from_tiled); }; });
   cmd->callback([&dispatch, draw] { dispatch.action = [draw] { return run_draw(*draw); }; });
 }
 
