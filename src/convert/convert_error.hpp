@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "codec/variant_error.hpp"
-#include "dungeon/tiled/tiled.hpp"
 #include "dungeon/error.hpp"
 #include "dungeon/json/lossless.hpp"
 #include "dungeon/json/voproject.hpp"
+#include "dungeon/tiled/tiled.hpp"
 #include "graphics/error.hpp"
 #include "graphics/image/image_error.hpp"
 #include "graphics/replace_error.hpp"

@@ -71,10 +71,12 @@ TEST(TiledMap, InconsistentDerivedDataIsNamedAndMadeConsistent) {
     const char* section;
   };
   const Case cases[] = {
-      {"a square flagged with no object", [](samples::SampleDungeon& d) { d.maps[2].tiles[4] |= 0x10, d.maps[2].first_objects = {0xFFFF}; },
-       "header"},
+      {"a square flagged with no object",
+       [](samples::SampleDungeon& d) { d.maps[2].tiles[4] |= 0x10, d.maps[2].first_objects = {0xFFFF}; }, "header"},
       {"an object reached twice",
-       [](samples::SampleDungeon& d) { d.records[13].fields[0] = 0x0000; /* the cloud leads on to the door */ },
+       [](samples::SampleDungeon& d) {
+         d.records[13].fields[0] = 0x0000; /* the cloud leads on to the door */
+       },
        "object records"},
       {"a chain into a type without records", [](samples::SampleDungeon& d) { d.records[9].fields[0] = 0x3000; },
        "object records"},

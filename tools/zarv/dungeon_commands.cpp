@@ -169,9 +169,10 @@ int run_to_tiled(const ToTiledArgs& args) {
   }
   if (!exported->note.empty()) report_error(display_name(args.input) + ": note: " + exported->note);
   for (const auto& f : {map, tiles, project, types}) print_listed(f);
-  print_summary(fmt::format("{}: wrote {} with its tileset and project; open {} in Tiled, and bring it back with 'zarv "
-                            "dungeon from-tiled {} -o FILE'",
-                            display_name(args.input), map, project, map));
+  print_summary(
+      fmt::format("{}: wrote {} with its tileset and project; open {} in Tiled, and bring it back with 'zarv "
+                  "dungeon from-tiled {} -o FILE'",
+                  display_name(args.input), map, project, map));
   return kExitOk;
 }
 

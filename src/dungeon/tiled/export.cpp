@@ -345,8 +345,8 @@ codec::ByteBuffer write_map(const Dungeon& d, const Keys& keys, const Walk& w, s
     j.uint_value(std::size_t{map.shift_y} * kSquarePixels);
     j.key("properties");
     j.begin_array();
-    const std::array<std::uint32_t, 7> words = {map.flags_word, map.unused_4,        map.unused_5, map.map_size_word,
-                                                map.num_graphs_word, map.w12, map.w14};
+    const std::array<std::uint32_t, 7> words = {map.flags_word,      map.unused_4, map.unused_5, map.map_size_word,
+                                                map.num_graphs_word, map.w12,      map.w14};
     field_props(j, level_fields(), words);
     string_prop(j, prop::kLists[0], byte_list(body.allowed_creature_types));
     string_prop(j, prop::kLists[1], byte_list(body.wall_graphics));

@@ -274,7 +274,8 @@ class Importer {
       problems_.add("map: tilewidth and tileheight must be at least 1");
       tile_w_ = tile_h_ = kSquarePixels;
     }
-    if (const Value* sets = root_.find("tilesets"); sets != nullptr && sets->kind == Kind::Array && !sets->items.empty())
+    if (const Value* sets = root_.find("tilesets");
+        sets != nullptr && sets->kind == Kind::Array && !sets->items.empty())
       first_gid_ = static_cast<std::uint64_t>(number_or(sets->items.front(), "firstgid", 1));
   }
 
@@ -286,9 +287,9 @@ class Importer {
     } else if (type == "objectgroup" && name == prop::kUnplacedLayer) {
       read_objects(layer, std::nullopt);
     } else {
-      problems_.add(fmt::format(
-          "layer '{}' ({}): a dungeon map holds one group layer per level and the object layer '{}' only", name,
-          type.empty() ? "no type" : type, prop::kUnplacedLayer));
+      problems_.add(
+          fmt::format("layer '{}' ({}): a dungeon map holds one group layer per level and the object layer '{}' only",
+                      name, type.empty() ? "no type" : type, prop::kUnplacedLayer));
     }
   }
 
@@ -350,9 +351,10 @@ class Importer {
     } else if (data != nullptr && data->kind == Kind::String && encoding == "base64") {
       const std::string compression = string_or(layer, "compression");
       if (!compression.empty()) {
-        problems_.add(fmt::format("{}: squares compressed with {}; save the map with the CSV or uncompressed Base64 "
-                                  "tile layer format",
-                                  where, compression));
+        problems_.add(
+            fmt::format("{}: squares compressed with {}; save the map with the CSV or uncompressed Base64 "
+                        "tile layer format",
+                        where, compression));
         return;
       }
       auto raw = json::base64_decode(data->text);
@@ -369,8 +371,8 @@ class Importer {
       return;
     }
     if (gids.size() != std::size_t{level.width} * level.height) {
-      problems_.add(fmt::format("{}: {} squares of data for {} x {} squares", where, gids.size(), level.width,
-                                level.height));
+      problems_.add(
+          fmt::format("{}: {} squares of data for {} x {} squares", where, gids.size(), level.width, level.height));
       return;
     }
     level.tiles.assign(gids.size(), 0);
@@ -420,8 +422,8 @@ class Importer {
     m.unused_5 = static_cast<std::uint8_t>(words[2]);
     const unsigned w = std::max(level.width, 1u), h = std::max(level.height, 1u);
     m.map_size_word = static_cast<std::uint16_t>(words[3] | (w - 1) << 6 | (h - 1) << 11);
-    m.num_graphs_word = static_cast<std::uint16_t>(words[4] | level.body.wall_graphics.size() |
-                                                   level.body.floor_graphics.size() << 8);
+    m.num_graphs_word =
+        static_cast<std::uint16_t>(words[4] | level.body.wall_graphics.size() | level.body.floor_graphics.size() << 8);
     m.w12 = static_cast<std::uint16_t>(words[5] | level.body.door_decoration_graphics.size() |
                                        level.body.allowed_creature_types.size() << 4);
     m.w14 = static_cast<std::uint16_t>(words[6]);
@@ -442,8 +444,8 @@ class Importer {
     obj.level = level;
     const Value* id = o.find("id");
     if (id == nullptr || !id->is_integer() || id->number < 1) {
-      problems_.add(fmt::format("{}: an object without an id", level ? fmt::format("level {}", *level)
-                                                                     : std::string(prop::kUnplacedLayer)));
+      problems_.add(fmt::format("{}: an object without an id",
+                                level ? fmt::format("level {}", *level) : std::string(prop::kUnplacedLayer)));
       return;
     }
     obj.id = static_cast<std::uint64_t>(id->number);
@@ -489,7 +491,8 @@ class Importer {
   std::uint32_t end_mark(Props& props, std::string_view name) {
     const std::uint32_t v = props.integer(name, 16, kDefaultEnd);
     if (v < kDefaultEnd) {
-      problems_.add(fmt::format("{}: property '{}' = {} is no chain end; it is 65534 or 65535", props.where(), name, v));
+      problems_.add(
+          fmt::format("{}: property '{}' = {} is no chain end; it is 65534 or 65535", props.where(), name, v));
       return kDefaultEnd;
     }
     return v;
@@ -509,7 +512,8 @@ class Importer {
     header_.random_seed = static_cast<std::uint16_t>(words[0]);
     header_.padding = static_cast<std::uint8_t>(words[1]);
     header_.start_party_pos = static_cast<std::uint16_t>(words[2]);
-    for (unsigned t = 11; t <= 13; ++t) header_.n_records[t] = static_cast<std::uint16_t>(props.integer(spare_count_name(t), 16, 0));
+    for (unsigned t = 11; t <= 13; ++t)
+      header_.n_records[t] = static_cast<std::uint16_t>(props.integer(spare_count_name(t), 16, 0));
     auto word_prop = [&](std::string_view name, std::vector<std::uint16_t>& out) {
       const auto text = props.text(name);
       if (!text) return;
@@ -538,7 +542,8 @@ class Importer {
     // Index: the rank by id among the objects of a kind.
     std::vector<std::size_t> order(objects_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return objects_[a].id < objects_[b].id; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return objects_[a].id < objects_[b].id; });
     std::array<std::size_t, kObjectTypes> counts{};
     for (std::size_t i : order) {
       Object& o = objects_[i];
@@ -555,9 +560,10 @@ class Importer {
     }
     for (unsigned t = 11; t <= 13; ++t) total += header_.n_records[t];
     if (total > kMaxRecords) {
-      problems_.add(fmt::format("map: {} records in all (with the header's counts of types 11 to 13); a dungeon "
-                                "file holds at most {}",
-                                total, kMaxRecords));
+      problems_.add(
+          fmt::format("map: {} records in all (with the header's counts of types 11 to 13); a dungeon "
+                      "file holds at most {}",
+                      total, kMaxRecords));
     }
     counts_ = counts;
     // Squares of the objects on levels that no other object holds.
@@ -581,9 +587,10 @@ class Importer {
       const Object* h = holder_of(o);
       if (h == nullptr) continue;
       if (h->kind != nullptr && h->kind->held_word < 0) {
-        problems_.add(fmt::format("{}: property 'holder' names {}, which holds nothing (creatures, chests and "
-                                  "missiles hold objects)",
-                                  o.where, h->where));
+        problems_.add(
+            fmt::format("{}: property 'holder' names {}, which holds nothing (creatures, chests and "
+                        "missiles hold objects)",
+                        o.where, h->where));
         continue;
       }
       // Up the holders to the one on a square.
@@ -608,15 +615,14 @@ class Importer {
   const Object* holder_of(const Object& o, bool report = true) {
     auto it = by_id_.find(o.holder);
     if (it == by_id_.end()) {
-      if (report) problems_.add(fmt::format("{}: property 'holder' names object {}, which the map lacks", o.where, o.holder));
+      if (report)
+        problems_.add(fmt::format("{}: property 'holder' names object {}, which the map lacks", o.where, o.holder));
       return nullptr;
     }
     return &objects_[it->second];
   }
 
-  Oid oid_of(const Object& o) const {
-    return static_cast<Oid>(o.cell << 14 | o.kind->type << 10 | o.index);
-  }
+  Oid oid_of(const Object& o) const { return static_cast<Oid>(o.cell << 14 | o.kind->type << 10 | o.index); }
 
   codec::ByteBuffer build() {
     // Chains: the objects of each square, and of each holder, in chain order.
@@ -743,15 +749,17 @@ class Importer {
       for (std::size_t at = 0; at < block.size(); ++at) {
         if (owner[at] < 0) block[at] = filler_[f++];
       }
-      for (std::size_t i = 0; i < maps.size(); ++i) maps[i].map_offset = static_cast<std::uint16_t>(*levels_[i].body_offset);
+      for (std::size_t i = 0; i < maps.size(); ++i)
+        maps[i].map_offset = static_cast<std::uint16_t>(*levels_[i].body_offset);
       return block;
     }
     block.clear();
     for (std::size_t i = 0; i < maps.size(); ++i) {
       if (block.size() > 0xFFFF) {
-        problems_.add(fmt::format("level {}: its squares and lists would start at byte {} of the tile data, past "
-                                  "what the file's 16-bit offsets address",
-                                  i, block.size()));
+        problems_.add(
+            fmt::format("level {}: its squares and lists would start at byte {} of the tile data, past "
+                        "what the file's 16-bit offsets address",
+                        i, block.size()));
         return {};
       }
       maps[i].map_offset = static_cast<std::uint16_t>(block.size());

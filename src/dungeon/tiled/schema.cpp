@@ -55,7 +55,7 @@ std::vector<Named> named_fields(unsigned type) {
               {"destroyableByFireball", 1, 7, 7}, {"bashableByChopping", 1, 8, 8},
               {"buttonState", 1, 12, 12}};
     case 1:
-      return {{"destX", 1, 0, 4},  {"destY", 1, 5, 9},   {"rotation", 1, 10, 11}, {"absoluteRotation", 1, 12, 12},
+      return {{"destX", 1, 0, 4},   {"destY", 1, 5, 9},   {"rotation", 1, 10, 11}, {"absoluteRotation", 1, 12, 12},
               {"scope", 1, 13, 14}, {"sound", 1, 15, 15}, {"destMap", 2, 8, 15}};
     case 2:
       return {{"textVisibility", 1, 0, 0}, {"textMode", 1, 1, 2}, {"textIndex", 1, 3, 15}};
@@ -86,7 +86,7 @@ std::vector<Named> named_fields(unsigned type) {
   }
 }
 
-constexpr std::array<std::string_view, 13> kClasses = {"door",   "teleporter", "text",  "actuator", "creature",
+constexpr std::array<std::string_view, 13> kClasses = {"door",   "teleporter", "text",   "actuator", "creature",
                                                        "weapon", "clothes",    "scroll", "potion",   "chest",
                                                        "misc",   "missile",    "cloud"};
 
@@ -142,10 +142,10 @@ const std::vector<BitField>& level_fields() {
     // and w12: derived from the squares and the lists.
     constexpr std::array<std::uint32_t, 7> derived = {0, 0, 0, 0xFFC0, 0x0F0F, 0x00FF, 0};
     const std::vector<Named> named = {
-        {"useUpperPitfall", 0, 0, 0},       {"useLowerPitfall", 0, 1, 1}, {"useUpStaircase", 0, 3, 3},
-        {"useDownStaircase", 0, 4, 4},      {"useTeleporter", 0, 5, 5},   {"useDoor0", 0, 7, 7},
-        {"useDoor1", 0, 8, 8},              {"level", 3, 0, 5},           {"wallRandomDecorations", 4, 4, 7},
-        {"difficulty", 5, 12, 15},          {"graphicsStyle", 6, 4, 7},   {"doorType0", 6, 8, 11},
+        {"useUpperPitfall", 0, 0, 0},  {"useLowerPitfall", 0, 1, 1}, {"useUpStaircase", 0, 3, 3},
+        {"useDownStaircase", 0, 4, 4}, {"useTeleporter", 0, 5, 5},   {"useDoor0", 0, 7, 7},
+        {"useDoor1", 0, 8, 8},         {"level", 3, 0, 5},           {"wallRandomDecorations", 4, 4, 7},
+        {"difficulty", 5, 12, 15},     {"graphicsStyle", 6, 4, 7},   {"doorType0", 6, 8, 11},
         {"doorType1", 6, 12, 15}};
     return with_raw_runs(named, kLevelWords, bits, derived);
   }();

@@ -92,7 +92,7 @@ std::string spare_count_name(unsigned type);
 inline constexpr std::uint32_t kDefaultEnd = 0xFFFE;
 
 // Tile type names, by bits 5 to 7 of the tile byte.
-inline constexpr std::array<std::string_view, 8> kTileTypes = {"wall",     "floor",      "pit",    "stairs",
-                                                               "door",     "teleporter", "type 6", "type 7"};
+inline constexpr std::array<std::string_view, 8> kTileTypes = {"wall", "floor",      "pit",    "stairs",
+                                                               "door", "teleporter", "type 6", "type 7"};
 
 }  // namespace zarv::dungeon::tiled
