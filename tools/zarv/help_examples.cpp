@@ -15,6 +15,8 @@ const std::vector<GroupHelp>& group_help() {
        {{"zarv dungeon to-json dungeon.dat -o dungeon.json", "the dungeon as its lossless JSON document"},
         {"zarv dungeon from-json dungeon.json -o dungeon.dat", "the edited document back, checked"},
         {"zarv dungeon draw dungeon.dat -d maps", "maps/map-00.png, ... and maps/index.html with the legend"},
+        {"zarv dungeon to-tiled dungeon.dat -d tiled", "a Tiled map with its tileset and project, to edit in Tiled"},
+        {"zarv dungeon from-tiled tiled/dungeon.tmj -o dungeon.dat", "the map back; edits the file cannot hold are refused"},
         {"zarv dungeon to-json -r game/ -d json", "every dungeon file below game/; other files are skipped"}},
        {"zarv save (a savegame keeps its own copy of the dungeon)", "zarv atlas (every map of a game folder)"}},
       {"save",
