@@ -63,7 +63,7 @@ __all__ = [
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "dungeon_to_dict", "dungeon_from_dict",
-    "dungeon_to_tiled_json", "dungeon_tiled_tileset_png", "dungeon_tiled_project_json",
+    "dungeon_to_tiled_json", "dungeon_tiled_tileset_json", "dungeon_tiled_tileset_png", "dungeon_tiled_project_json",
     "dungeon_tiled_object_types_json", "dungeon_from_tiled_json", "dungeon_tiled_problems",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
@@ -160,6 +160,12 @@ def dungeon_to_tiled_json(data: Input) -> str:
     A file whose stored derived data disagrees with its content carries an
     "exportNote" map property saying where.
     """
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_tileset_json(data: Input) -> str:
+    """The tileset the map names ("dungeon-squares.tsj"): each tile's type
+    named, its flag bits as properties."""
 
 
 @export(_BYTES, DungeonError)

@@ -138,10 +138,11 @@ struct TiledMapExport {
 };
 codec::Result<TiledMapExport, ConvertError> dungeon_tiled_export(Bytes bytes);
 Output dungeon_to_tiled_json(Bytes bytes);
-// The files beside the map: the tileset picture (PNG, 256 squares), the
-// project file (.tiled-project) and the object types file it names. They
+// The files beside the map: the tileset (.tsj) and its picture (PNG, 256
+// squares), the project file (.tiled-project) and the object types file it names. They
 // are the same for every dungeon; the dungeon is parsed all the same, so a
 // file that is no dungeon fails here as everywhere.
+Output dungeon_tiled_tileset_json(Bytes bytes);
 Output dungeon_tiled_tileset_png(Bytes bytes);
 Output dungeon_tiled_project_json(Bytes bytes);
 Output dungeon_tiled_object_types_json(Bytes bytes);

@@ -28,6 +28,11 @@ codec::ByteBuffer tiled_tileset_png() {
   return graphics::encode_rgb_png(picture.rgb, picture.width, picture.height);
 }
 
+Output dungeon_tiled_tileset_json(Bytes bytes) {
+  ZARV_TRY_VOID(parse_dungeon(bytes));
+  return dungeon::tiled::tileset_json();
+}
+
 Output dungeon_tiled_tileset_png(Bytes bytes) {
   ZARV_TRY_VOID(parse_dungeon(bytes));
   return tiled_tileset_png();

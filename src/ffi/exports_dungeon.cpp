@@ -33,6 +33,10 @@ ZARV_API ZarvBuffer zarv_dungeon_to_tiled_json(const uint8_t* data, size_t len) 
   return guarded([&] { return zarv::convert::dungeon_to_tiled_json(input_view(data, len)); });
 }
 
+ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_json(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::dungeon_tiled_tileset_json(input_view(data, len)); });
+}
+
 ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_png(const uint8_t* data, size_t len) {
   return guarded([&] { return zarv::convert::dungeon_tiled_tileset_png(input_view(data, len)); });
 }

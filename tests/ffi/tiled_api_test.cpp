@@ -20,8 +20,8 @@ TEST(TiledApi, MapAndBackGivesTheSameBytes) {
     ZarvBuffer back = zarv_dungeon_from_tiled_json(map.data, map.len);
     ASSERT_EQ(back.error, nullptr) << back.error;
     EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + back.len), file);
-    for (auto* companion :
-         {zarv_dungeon_tiled_tileset_png, zarv_dungeon_tiled_project_json, zarv_dungeon_tiled_object_types_json}) {
+    for (auto* companion : {zarv_dungeon_tiled_tileset_json, zarv_dungeon_tiled_tileset_png,
+                            zarv_dungeon_tiled_project_json, zarv_dungeon_tiled_object_types_json}) {
       ZarvBuffer out = companion(file.data(), file.size());
       EXPECT_EQ(out.error, nullptr);
       EXPECT_GT(out.len, 0u);

@@ -20,6 +20,8 @@ def test_a_map_comes_back_to_the_same_file(samples) -> None:
 def test_the_companion_files(samples) -> None:
     dungeon = samples["dungeon-le.dat"]
     assert zarv.dungeon_tiled_tileset_png(dungeon)[:8] == b"\x89PNG\r\n\x1a\n"
+    tileset = json.loads(zarv.dungeon_tiled_tileset_json(dungeon))
+    assert (tileset["type"], tileset["tilecount"], tileset["image"]) == ("tileset", 256, "dungeon-squares.png")
     project = json.loads(zarv.dungeon_tiled_project_json(dungeon))
     assert project["objectTypesFile"] == "dungeon-objecttypes.json"
     types = json.loads(zarv.dungeon_tiled_object_types_json(dungeon))

@@ -109,7 +109,7 @@ class Commands(Folder):
         for dungeon, tmj in self.exported.items():
             names = sorted(p.name for p in tmj.parent.iterdir())
             self.assertEqual(names, sorted([tmj.name, f"{dungeon.stem}.tiled-project", "dungeon-objecttypes.json",
-                                            "dungeon-squares.png"]))
+                                            "dungeon-squares.png", "dungeon-squares.tsj"]))
             self.assertEqual((tmj.parent / "dungeon-squares.png").read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
             project = json.loads((tmj.parent / f"{dungeon.stem}.tiled-project").read_text())
             classes = {t["name"]: {m["name"]: m["value"] for m in t["members"]} for t in project["propertyTypes"]}
@@ -117,6 +117,10 @@ class Commands(Folder):
                                             "scroll", "potion", "chest", "misc", "missile", "cloud"})
             self.assertEqual(classes["creature"]["hp1"], 0)
             self.assertEqual(classes["chest"]["holder"], 0)
+            tileset = json.loads((tmj.parent / "dungeon-squares.tsj").read_text())
+            self.assertEqual(tileset["tilecount"], 256)
+            self.assertEqual([t["type"] for t in tileset["tiles"][0x1F::0x20]],
+                             ["wall", "floor", "pit", "stairs", "door", "teleporter", "type 6", "type 7"])
             types = json.loads((tmj.parent / "dungeon-objecttypes.json").read_text())
             self.assertEqual({t["name"] for t in types}, set(classes))
 

@@ -152,7 +152,8 @@ int run_to_tiled(const ToTiledArgs& args) {
   const std::string project = (dir / (stem + ".tiled-project")).string();
   const std::string types = (dir / std::string(dungeon::tiled::kObjectTypesFile)).string();
   const std::string tiles = (dir / std::string(dungeon::tiled::kTilesetImage)).string();
-  if (refuse_overwriting_inputs({args.input}, {map, project, types, tiles})) return kExitUsage;
+  const std::string tileset = (dir / std::string(dungeon::tiled::kTileset)).string();
+  if (refuse_overwriting_inputs({args.input}, {map, project, types, tiles, tileset})) return kExitUsage;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -162,13 +163,15 @@ int run_to_tiled(const ToTiledArgs& args) {
   const auto project_text = dungeon::tiled::project_json();
   const auto types_text = dungeon::tiled::object_types_json();
   const auto png = convert::tiled_tileset_png();
+  const auto tileset_text = dungeon::tiled::tileset_json();
   constexpr std::uint8_t kNewline[] = {'\n'};
   if (!write_output(map, exported->map.bytes(), kNewline) || !write_output(project, project_text.bytes(), kNewline) ||
-      !write_output(types, types_text.bytes(), kNewline) || !write_output(tiles, png.bytes())) {
+      !write_output(types, types_text.bytes(), kNewline) || !write_output(tileset, tileset_text.bytes(), kNewline) ||
+      !write_output(tiles, png.bytes())) {
     return kExitFailed;
   }
   if (!exported->note.empty()) report_error(display_name(args.input) + ": note: " + exported->note);
-  for (const auto& f : {map, tiles, project, types}) print_listed(f);
+  for (const auto& f : {map, tileset, tiles, project, types}) print_listed(f);
   print_summary(
       fmt::format("{}: wrote {} with its tileset and project; open {} in Tiled, and bring it back with 'zarv "
                   "dungeon from-tiled {} -o FILE'",
@@ -232,8 +235,8 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
       "to-tiled", "Export a dungeon file as a Tiled map (a level per group layer, objects with named fields)");
   tt->add_option("input", to_tiled->input, "Dungeon file, or - for standard input")->required();
   tt->add_option("-d,--dir", to_tiled->output_dir,
-                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.png and dungeon-objecttypes.json (created "
-                 "if missing)");
+                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.tsj and .png and dungeon-objecttypes.json "
+                 "(created if missing)");
   tt->add_option("-o,--output", to_tiled->output)->group("");
   tt->callback([&dispatch, to_tiled] { dispatch.action = [to_tiled] { return run_to_tiled(*to_tiled); }; });
 

@@ -253,50 +253,6 @@ void write_object(json::Writer& j, const Dungeon& d, const Walk& w, std::size_t 
   j.end_object();
 }
 
-void write_tileset(json::Writer& j) {
-  j.begin_object();
-  j.key("columns");
-  j.uint_value(16);
-  j.key("firstgid");
-  j.uint_value(1);
-  j.key("image");
-  j.string_value(kTilesetImage);
-  j.key("imageheight");
-  j.uint_value(16 * kSquarePixels);
-  j.key("imagewidth");
-  j.uint_value(16 * kSquarePixels);
-  j.key("margin");
-  j.uint_value(0);
-  j.key("name");
-  j.string_value("dungeon squares");
-  j.key("spacing");
-  j.uint_value(0);
-  j.key("tilecount");
-  j.uint_value(256);
-  j.key("tileheight");
-  j.uint_value(kSquarePixels);
-  j.key("tiles");
-  j.begin_array();
-  for (unsigned b = 0; b < 256; ++b) {
-    j.begin_object();
-    j.key("id");
-    j.uint_value(b);
-    j.key("properties");
-    j.begin_array();
-    for (unsigned f = 0; f < 4; ++f) bool_prop(j, fmt::format("flag{}", f), ((b >> f) & 1) != 0);
-    bool_prop(j, "hasObjects", tile_has_objects(static_cast<Tile>(b)));
-    int_prop(j, "typeNumber", tile_type(static_cast<Tile>(b)));
-    j.end_array();
-    j.key("type");
-    j.string_value(kTileTypes[tile_type(static_cast<Tile>(b))]);
-    j.end_object();
-  }
-  j.end_array();
-  j.key("tilewidth");
-  j.uint_value(kSquarePixels);
-  j.end_object();
-}
-
 // The bytes of the tile data block that no body covers, in block order.
 std::vector<std::uint8_t> filler_of(const Dungeon& d, std::span<const std::uint8_t> block) {
   std::vector<bool> covered(block.size(), false);
@@ -434,7 +390,12 @@ codec::ByteBuffer write_map(const Dungeon& d, const Keys& keys, const Walk& w, s
   j.uint_value(kSquarePixels);
   j.key("tilesets");
   j.begin_array();
-  write_tileset(j);
+  j.begin_object();
+  j.key("firstgid");
+  j.uint_value(1);
+  j.key("source");
+  j.string_value(kTileset);
+  j.end_object();
   j.end_array();
   j.key("tilewidth");
   j.uint_value(kSquarePixels);
@@ -491,6 +452,58 @@ MapExport export_map(const Dungeon& d) {
   }
   if (!result.note.empty()) result.map = write_map(d, keys, w, result.note);
   return result;
+}
+
+codec::ByteBuffer tileset_json() {
+  codec::ByteBuffer out;
+  json::Writer j(out);
+  j.begin_object();
+  j.key("columns");
+  j.uint_value(16);
+  j.key("image");
+  j.string_value(kTilesetImage);
+  j.key("imageheight");
+  j.uint_value(16 * kSquarePixels);
+  j.key("imagewidth");
+  j.uint_value(16 * kSquarePixels);
+  j.key("margin");
+  j.uint_value(0);
+  j.key("name");
+  j.string_value("dungeon squares");
+  j.key("spacing");
+  j.uint_value(0);
+  j.key("tilecount");
+  j.uint_value(256);
+  j.key("tiledversion");
+  j.string_value("1.8.2");
+  j.key("tileheight");
+  j.uint_value(kSquarePixels);
+  j.key("tiles");
+  j.begin_array();
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto tile = static_cast<Tile>(b);
+    j.begin_object();
+    j.key("id");
+    j.uint_value(b);
+    j.key("properties");
+    j.begin_array();
+    for (unsigned f = 0; f < 4; ++f) bool_prop(j, fmt::format("flag{}", f), ((b >> f) & 1) != 0);
+    bool_prop(j, "hasObjects", tile_has_objects(tile));
+    int_prop(j, "typeNumber", tile_type(tile));
+    j.end_array();
+    j.key("type");
+    j.string_value(kTileTypes[tile_type(tile)]);
+    j.end_object();
+  }
+  j.end_array();
+  j.key("tilewidth");
+  j.uint_value(kSquarePixels);
+  j.key("type");
+  j.string_value("tileset");
+  j.key("version");
+  j.string_value("1.8");
+  j.end_object();
+  return out;
 }
 
 }  // namespace zarv::dungeon::tiled

@@ -18,6 +18,7 @@
 namespace zarv::dungeon::tiled {
 
 // The files beside the map, by the names the map and the project use.
+inline constexpr std::string_view kTileset = "dungeon-squares.tsj";
 inline constexpr std::string_view kTilesetImage = "dungeon-squares.png";
 inline constexpr std::string_view kObjectTypesFile = "dungeon-objecttypes.json";
 // Pixels per square side in the map and the tileset picture.
@@ -32,6 +33,10 @@ struct MapExport {
   std::string note;
 };
 MapExport export_map(const Dungeon& dungeon);
+
+// The tileset the map names (.tsj): the 256 tile bytes, each tile's type
+// named ("wall", "floor", ...) and its flag bits as properties.
+codec::ByteBuffer tileset_json();
 
 // The project file (.tiled-project): every object kind as a custom class
 // with its members and their defaults; and the object types file it names,
