@@ -274,9 +274,15 @@ class Importer {
       problems_.add("map: tilewidth and tileheight must be at least 1");
       tile_w_ = tile_h_ = kSquarePixels;
     }
-    if (const Value* sets = root_.find("tilesets");
-        sets != nullptr && sets->kind == Kind::Array && !sets->items.empty())
-      first_gid_ = static_cast<std::uint64_t>(number_or(sets->items.front(), "firstgid", 1));
+    const Value* sets = root_.find("tilesets");
+    if (sets != nullptr && sets->kind == Kind::Array && !sets->items.empty()) {
+      const Value* first = sets->items.front().find("firstgid");
+      if (first != nullptr && (!first->is_integer() || first->number < 1 || first->number > 0x0FFFFFFF)) {
+        problems_.add("map: the first tileset's firstgid is not a whole number from 1 to 268435455");
+      } else if (first != nullptr) {
+        first_gid_ = static_cast<std::uint64_t>(first->number);
+      }
+    }
   }
 
   void read_top_layer(const Value& layer) {
@@ -471,8 +477,11 @@ class Importer {
       objects_.push_back(std::move(obj));
       return;
     }
+    // A tile object stands on its bottom edge; every other shape hangs from
+    // its top left corner.
+    const double half_h = number_or(o, "height", 0) / 2;
     obj.cx = number_or(o, "x", 0) + number_or(o, "width", 0) / 2;
-    obj.cy = number_or(o, "y", 0) + number_or(o, "height", 0) / 2;
+    obj.cy = number_or(o, "y", 0) + (o.find("gid") != nullptr ? -half_h : half_h);
     Props props(o.find("properties"), obj.where, problems_);
     props.fields(obj.kind->fields, obj.words);
     obj.cell = props.integer(prop::kCell, 2, 0);
@@ -714,7 +723,11 @@ class Importer {
   // bytes between and after them, while that layout still holds the bodies
   // as they are now; else the bodies one after the other.
   std::vector<std::uint8_t> layout(std::vector<Map>& maps, const std::vector<MapBody>& bodies) {
-    bool keep = block_size_ > 0;
+    // The kept block holds the bodies and the filler and nothing else, so a
+    // size past their sum cannot be kept (and is never allocated).
+    std::size_t held = filler_.size();
+    for (const MapBody& b : bodies) held += b.byte_size();
+    bool keep = block_size_ > 0 && block_size_ <= held;
     std::vector<int> owner;
     std::vector<std::uint8_t> block;
     if (keep) {
