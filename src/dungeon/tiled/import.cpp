@@ -56,7 +56,7 @@ class Props {
         continue;
       }
       std::string t = type != nullptr && type->kind == Kind::String ? type->text : "string";
-      if (find(name->text) != nullptr) {
+      if (!index_.emplace(name->text, entries_.size()).second) {
         problems_.add(fmt::format("{}: property '{}' given twice", where_, name->text));
         continue;
       }
@@ -130,10 +130,8 @@ class Props {
     bool used;
   };
   Entry* find(std::string_view name) {
-    for (Entry& e : entries_) {
-      if (e.name == name) return &e;
-    }
-    return nullptr;
+    auto it = index_.find(std::string(name));
+    return it == index_.end() ? nullptr : &entries_[it->second];
   }
   Entry* take(std::string_view name) {
     Entry* e = find(name);
@@ -145,6 +143,7 @@ class Props {
   }
 
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
   std::string where_;
   Problems& problems_;
 };
@@ -602,24 +601,57 @@ class Importer {
                         o.where, h->where));
         continue;
       }
-      // Up the holders to the one on a square.
-      const Object* top = &o;
-      std::size_t steps = 0;
-      while (top != nullptr && top->holder != 0 && steps <= objects_.size()) {
-        top = holder_of(*top, false);
-        ++steps;
-      }
-      if (top == nullptr) continue;  // a missing holder up the line is named where it is
-      if (steps > objects_.size() || top->holder != 0) {
+      const Top top = top_of(o);
+      if (top.cycle) {
         problems_.add(fmt::format("{}: its holders form a cycle", o.where));
-        continue;
+      } else if (top.object != nullptr && !top.object->level) {
+        problems_.add(fmt::format("{}: held by {}, which lies on no square", o.where, top.object->where));
       }
-      if (!top->level) {
-        problems_.add(fmt::format("{}: held by {}, which lies on no square", o.where, top->where));
-        continue;
-      }
+      // A missing holder up the line is named where it is.
     }
   }
+
+  // Where a line of holders ends: the outermost holder, none when a holder
+  // up the line is missing, or a cycle. Each object's answer is kept, so
+  // long lines of holders are climbed once.
+  struct Top {
+    const Object* object = nullptr;
+    bool cycle = false;
+  };
+  Top top_of(const Object& start) {
+    if (tops_.empty()) tops_.assign(objects_.size(), {});
+    if (state_.empty()) state_.assign(objects_.size(), 0);
+    std::vector<std::size_t> path;
+    const Object* o = &start;
+    Top found;
+    for (;;) {
+      const auto i = static_cast<std::size_t>(o - objects_.data());
+      if (state_[i] == 2) {
+        found = tops_[i];
+        break;
+      }
+      if (state_[i] == 1) {
+        found = {nullptr, true};
+        break;
+      }
+      state_[i] = 1;
+      path.push_back(i);
+      if (o->holder == 0) {
+        found = {o, false};
+        break;
+      }
+      const Object* up = holder_of(*o, false);
+      if (up == nullptr) break;
+      o = up;
+    }
+    for (std::size_t i : path) {
+      state_[i] = 2;
+      tops_[i] = found;
+    }
+    return found;
+  }
+  std::vector<Top> tops_;
+  std::vector<std::uint8_t> state_;  // 0 not seen, 1 on the path being climbed, 2 answered
 
   const Object* holder_of(const Object& o, bool report = true) {
     auto it = by_id_.find(o.holder);

@@ -1,6 +1,7 @@
 #include "dungeon/tiled/json_value.hpp"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "json/reader.hpp"
 
@@ -15,12 +16,11 @@ bool read_into(json::Reader& r, Value& v) {
       v.kind = Value::Kind::Object;
       if (!r.begin_object("a map")) return false;
       std::string_view key;
+      std::unordered_set<std::string> seen;
       while (r.next_key(key)) {
-        for (const auto& m : v.members) {
-          if (m.first == key) return r.fail_duplicate_field(key);
-        }
-        v.members.emplace_back(std::string(key), Value{});
-        if (!read_into(r, v.members.back().second)) return false;
+        if (!seen.emplace(key).second) return r.fail_duplicate_field(key);
+        v.members.push_back({std::string(key), Value{}});
+        if (!read_into(r, v.members.back().value)) return false;
       }
       return !r.failed();
     }
@@ -52,7 +52,7 @@ bool read_into(json::Reader& r, Value& v) {
 
 const Value* Value::find(std::string_view key) const {
   for (const auto& m : members) {
-    if (m.first == key) return &m.second;
+    if (m.key == key) return &m.value;
   }
   return nullptr;
 }

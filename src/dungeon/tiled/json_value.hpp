@@ -12,6 +12,8 @@
 
 namespace zarv::dungeon::tiled {
 
+struct Member;
+
 struct Value {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
@@ -19,11 +21,16 @@ struct Value {
   double number = 0;
   std::string text;
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;
 
   // The member named `key`, or null when there is none (or this is no object).
   const Value* find(std::string_view key) const;
   bool is_integer() const;
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 // "a boolean", "a number", ...: how a value is named in a problem.
