@@ -250,13 +250,13 @@ ZARV_API ZarvBuffer zarv_dungeon_to_tiled_json(const uint8_t *data, size_t len);
  * ("dungeon-squares.png", the 256 tile bytes, 16 a row, 32 x 32 pixels
  * each), the project file (.tiled-project,
  * every object kind a custom class with its members and defaults) and the
- * object types file the project names ("dungeon-objecttypes.json", the
+ * object types file the project names ("dungeon-objecttypes.xml", the
  * same classes as Tiled 1.8 reads object types). They are the same for
  * every dungeon; the input must still be a dungeon file. */
 ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_json(const uint8_t *data, size_t len);
 ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_png(const uint8_t *data, size_t len);
 ZARV_API ZarvBuffer zarv_dungeon_tiled_project_json(const uint8_t *data, size_t len);
-ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_json(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_xml(const uint8_t *data, size_t len);
 
 /* A Tiled map (as zarv_dungeon_to_tiled_json wrote it, edited and saved by
  * Tiled or a script) back to the dungeon file. Everything the file derives

@@ -64,7 +64,7 @@ __all__ = [
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "dungeon_to_dict", "dungeon_from_dict",
     "dungeon_to_tiled_json", "dungeon_tiled_tileset_json", "dungeon_tiled_tileset_png", "dungeon_tiled_project_json",
-    "dungeon_tiled_object_types_json", "dungeon_from_tiled_json", "dungeon_tiled_problems",
+    "dungeon_tiled_object_types_xml", "dungeon_from_tiled_json", "dungeon_tiled_problems",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
     "graphics_list",
@@ -179,8 +179,8 @@ def dungeon_tiled_project_json(data: Input) -> str:
 
 
 @export(_TEXT, DungeonError)
-def dungeon_tiled_object_types_json(data: Input) -> str:
-    """The object types file the project names ("dungeon-objecttypes.json")."""
+def dungeon_tiled_object_types_xml(data: Input) -> str:
+    """The object types file the project names ("dungeon-objecttypes.xml")."""
 
 
 @export(_TEXT, DungeonError, text=True)

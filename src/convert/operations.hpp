@@ -145,7 +145,7 @@ Output dungeon_to_tiled_json(Bytes bytes);
 Output dungeon_tiled_tileset_json(Bytes bytes);
 Output dungeon_tiled_tileset_png(Bytes bytes);
 Output dungeon_tiled_project_json(Bytes bytes);
-Output dungeon_tiled_object_types_json(Bytes bytes);
+Output dungeon_tiled_object_types_xml(Bytes bytes);
 codec::ByteBuffer tiled_tileset_png();
 // A Tiled map back to the dungeon file; a map the file cannot hold fails
 // with every problem (TiledMap). The problems alone as a JSON array of

@@ -43,9 +43,9 @@ Output dungeon_tiled_project_json(Bytes bytes) {
   return dungeon::tiled::project_json();
 }
 
-Output dungeon_tiled_object_types_json(Bytes bytes) {
+Output dungeon_tiled_object_types_xml(Bytes bytes) {
   ZARV_TRY_VOID(parse_dungeon(bytes));
-  return dungeon::tiled::object_types_json();
+  return dungeon::tiled::object_types_xml();
 }
 
 Output dungeon_from_tiled_json(Bytes text) {

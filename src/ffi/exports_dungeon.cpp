@@ -45,8 +45,8 @@ ZARV_API ZarvBuffer zarv_dungeon_tiled_project_json(const uint8_t* data, size_t 
   return guarded([&] { return zarv::convert::dungeon_tiled_project_json(input_view(data, len)); });
 }
 
-ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_json(const uint8_t* data, size_t len) {
-  return guarded([&] { return zarv::convert::dungeon_tiled_object_types_json(input_view(data, len)); });
+ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_xml(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::dungeon_tiled_object_types_xml(input_view(data, len)); });
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_from_tiled_json(const uint8_t* data, size_t len) {

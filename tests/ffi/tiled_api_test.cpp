@@ -21,7 +21,7 @@ TEST(TiledApi, MapAndBackGivesTheSameBytes) {
     ASSERT_EQ(back.error, nullptr) << back.error;
     EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + back.len), file);
     for (auto* companion : {zarv_dungeon_tiled_tileset_json, zarv_dungeon_tiled_tileset_png,
-                            zarv_dungeon_tiled_project_json, zarv_dungeon_tiled_object_types_json}) {
+                            zarv_dungeon_tiled_project_json, zarv_dungeon_tiled_object_types_xml}) {
       ZarvBuffer out = companion(file.data(), file.size());
       EXPECT_EQ(out.error, nullptr);
       EXPECT_GT(out.len, 0u);

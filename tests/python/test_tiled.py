@@ -4,6 +4,7 @@ way back, with the problems of an edit the file cannot hold."""
 from __future__ import annotations
 
 import json
+from xml.etree import ElementTree
 
 import pytest
 
@@ -23,9 +24,9 @@ def test_the_companion_files(samples) -> None:
     tileset = json.loads(zarv.dungeon_tiled_tileset_json(dungeon))
     assert (tileset["type"], tileset["tilecount"], tileset["image"]) == ("tileset", 256, "dungeon-squares.png")
     project = json.loads(zarv.dungeon_tiled_project_json(dungeon))
-    assert project["objectTypesFile"] == "dungeon-objecttypes.json"
-    types = json.loads(zarv.dungeon_tiled_object_types_json(dungeon))
-    assert [t["name"] for t in types] == [t["name"] for t in project["propertyTypes"]]
+    assert project["objectTypesFile"] == "dungeon-objecttypes.xml"
+    types = ElementTree.fromstring(zarv.dungeon_tiled_object_types_xml(dungeon))
+    assert [t.get("name") for t in types] == [t["name"] for t in project["propertyTypes"]]
     with pytest.raises(zarv.DungeonError, match="unrecognized dungeon.dat"):
         zarv.dungeon_tiled_project_json(b"\0" * 8)
 

@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+from xml.etree import ElementTree
 
 ZARV = os.environ["ZARV"]
 SAMPLES = os.environ["ZARV_SAMPLES"]
@@ -108,7 +109,7 @@ class Commands(Folder):
     def test_the_folder_holds_the_map_its_tileset_and_project(self):
         for dungeon, tmj in self.exported.items():
             names = sorted(p.name for p in tmj.parent.iterdir())
-            self.assertEqual(names, sorted([tmj.name, f"{dungeon.stem}.tiled-project", "dungeon-objecttypes.json",
+            self.assertEqual(names, sorted([tmj.name, f"{dungeon.stem}.tiled-project", "dungeon-objecttypes.xml",
                                             "dungeon-squares.png", "dungeon-squares.tsj"]))
             self.assertEqual((tmj.parent / "dungeon-squares.png").read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
             project = json.loads((tmj.parent / f"{dungeon.stem}.tiled-project").read_text())
@@ -121,8 +122,11 @@ class Commands(Folder):
             self.assertEqual(tileset["tilecount"], 256)
             self.assertEqual([t["type"] for t in tileset["tiles"][0x1F::0x20]],
                              ["wall", "floor", "pit", "stairs", "door", "teleporter", "type 6", "type 7"])
-            types = json.loads((tmj.parent / "dungeon-objecttypes.json").read_text())
-            self.assertEqual({t["name"] for t in types}, set(classes))
+            types = ElementTree.parse(tmj.parent / "dungeon-objecttypes.xml").getroot()
+            self.assertEqual({t.get("name") for t in types}, set(classes))
+            for t in types:
+                self.assertEqual({p.get("name"): p.get("default") for p in t},
+                                 {name: str(value).lower() for name, value in classes[t.get("name")].items()})
 
     def test_untouched_maps_come_back_byte_for_byte(self):
         for dungeon in self.dungeons:
@@ -278,8 +282,8 @@ class InTiled(Folder):
     XML format, and zarv reads what it saved back to the same bytes;
     tmxrasterizer draws each map."""
 
-    def tiled(self, *args):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.tmp.name)
+    def tiled(self, *args, env=None):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.tmp.name, **(env or {}))
         proc = subprocess.run(list(args), capture_output=True, env=env, timeout=120)
         self.assertEqual(proc.returncode, 0, proc.stderr.decode("utf-8", "replace"))
 
@@ -297,6 +301,32 @@ class InTiled(Folder):
                     status, _, err = run("dungeon", "from-tiled", saved, "-o", out)
                     self.assertEqual(status, 0, err)
                     self.assertEqual(out.read_bytes(), dungeon.read_bytes(), saved.name)
+
+    def test_a_new_object_takes_every_field_of_its_kind_from_the_object_types(self):
+        # Tiled 1.8 reads object types from objecttypes.xml in its data
+        # folder when no project names a file; the exported one goes there.
+        dungeon = self.dungeons[-1]
+        tmj = self.map_of(dungeon)
+        level0 = levels(tmj)[0]
+        new_id = tmj["nextobjectid"]
+        objects(level0).append({"id": new_id, "type": "chest", "name": "new", "x": 36, "y": 100, "width": 8,
+                                "height": 8})
+        tmj["nextobjectid"] += 1
+        edited = self.exported[dungeon].with_name("new-chest.tmj")
+        edited.write_text(json.dumps(tmj))
+        data = self.dir / "tiled-data"
+        (data / "tiled").mkdir(parents=True, exist_ok=True)
+        shutil.copy(edited.with_name("dungeon-objecttypes.xml"), data / "tiled" / "objecttypes.xml")
+        resolved = edited.with_name("resolved.tmj")
+        self.tiled("tiled", "--export-map", "json", "--resolve-types-and-properties", edited, resolved,
+                   env={"XDG_DATA_HOME": str(data), "XDG_CONFIG_HOME": str(self.dir / "tiled-config")})
+        chest = next(o for o in objects(levels(json.loads(resolved.read_text()))[0]) if o["id"] == new_id)
+        self.assertEqual(props(chest)["heldEnd"], 65534)
+        self.assertEqual(props(chest)["isOpened"], False)
+        status, _, err = run("dungeon", "from-tiled", resolved, "-o", resolved.with_suffix(".dat"))
+        self.assertEqual(status, 0, err)
+        chests = self.lossless(resolved.with_suffix(".dat").read_bytes())["objects"]["chests"]
+        self.assertEqual(chests[-1], {"next_oid": 65534, "next_contained_oid": 65534, "attributes": 0, "unused": 0})
 
     def test_tmxrasterizer_draws_every_map(self):
         for dungeon, tmj in self.exported.items():

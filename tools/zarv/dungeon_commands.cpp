@@ -161,12 +161,12 @@ int run_to_tiled(const ToTiledArgs& args) {
     return kExitFailed;
   }
   const auto project_text = dungeon::tiled::project_json();
-  const auto types_text = dungeon::tiled::object_types_json();
+  const auto types_text = dungeon::tiled::object_types_xml();
   const auto png = convert::tiled_tileset_png();
   const auto tileset_text = dungeon::tiled::tileset_json();
   constexpr std::uint8_t kNewline[] = {'\n'};
   if (!write_output(map, exported->map.bytes(), kNewline) || !write_output(project, project_text.bytes(), kNewline) ||
-      !write_output(types, types_text.bytes(), kNewline) || !write_output(tileset, tileset_text.bytes(), kNewline) ||
+      !write_output(types, types_text.bytes()) || !write_output(tileset, tileset_text.bytes(), kNewline) ||
       !write_output(tiles, png.bytes())) {
     return kExitFailed;
   }
@@ -235,7 +235,7 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
       "to-tiled", "Export a dungeon file as a Tiled map (a level per group layer, objects with named fields)");
   tt->add_option("input", to_tiled->input, "Dungeon file, or - for standard input")->required();
   tt->add_option("-d,--dir", to_tiled->output_dir,
-                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.tsj and .png and dungeon-objecttypes.json "
+                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.tsj and .png and dungeon-objecttypes.xml "
                  "(created if missing)");
   tt->add_option("-o,--output", to_tiled->output)->group("");
   tt->callback([&dispatch, to_tiled] { dispatch.action = [to_tiled] { return run_to_tiled(*to_tiled); }; });

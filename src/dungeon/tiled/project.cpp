@@ -89,22 +89,29 @@ codec::ByteBuffer project_json() {
   return out;
 }
 
-codec::ByteBuffer object_types_json() {
-  codec::ByteBuffer out;
-  json::Writer j(out);
-  j.begin_array();
+codec::ByteBuffer object_types_xml() {
+  // Names and values are plain ASCII of our own: nothing needs escaping.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objecttypes>\n";
   for (std::size_t k = 0; k < kind_schemas().size(); ++k) {
     const KindSchema& kind = kind_schemas()[k];
-    j.begin_object();
-    j.key("color");
-    j.string_value(kColours[k]);
-    j.key("name");
-    j.string_value(kind.cls);
-    j.key("properties");
-    members(j, kind);
-    j.end_object();
+    xml += fmt::format(" <objecttype name=\"{}\" color=\"{}\">\n", kind.cls, kColours[k]);
+    const auto property = [&](std::string_view name, std::string_view type, std::string_view value) {
+      xml += fmt::format("  <property name=\"{}\" type=\"{}\" default=\"{}\"/>\n", name, type, value);
+    };
+    property(prop::kCell, "int", "0");
+    property(prop::kChainIndex, "int", "0");
+    property(prop::kHolder, "object", "0");
+    for (const BitField& f : kind.fields) property(f.name, f.flag ? "bool" : "int", f.flag ? "false" : "0");
+    const std::string end = std::to_string(kDefaultEnd);
+    property(prop::kChainEnd, "int", end);
+    if (kind.held_word >= 0) property(prop::kHeldEnd, "int", end);
+    property(prop::kRawNext, "int", end);
+    if (kind.held_word >= 0) property(prop::kRawHeld, "int", end);
+    xml += " </objecttype>\n";
   }
-  j.end_array();
+  xml += "</objecttypes>\n";
+  codec::ByteBuffer out;
+  out.append(xml);
   return out;
 }
 

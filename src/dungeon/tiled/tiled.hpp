@@ -20,7 +20,7 @@ namespace zarv::dungeon::tiled {
 // The files beside the map, by the names the map and the project use.
 inline constexpr std::string_view kTileset = "dungeon-squares.tsj";
 inline constexpr std::string_view kTilesetImage = "dungeon-squares.png";
-inline constexpr std::string_view kObjectTypesFile = "dungeon-objecttypes.json";
+inline constexpr std::string_view kObjectTypesFile = "dungeon-objecttypes.xml";
 // Pixels per square side in the map and the tileset picture.
 inline constexpr unsigned kSquarePixels = 32;
 
@@ -40,9 +40,9 @@ codec::ByteBuffer tileset_json();
 
 // The project file (.tiled-project): every object kind as a custom class
 // with its members and their defaults; and the object types file it names,
-// the same classes in the form Tiled 1.8 reads for object types.
+// the same classes in the XML form Tiled 1.8 reads object types from.
 codec::ByteBuffer project_json();
-codec::ByteBuffer object_types_json();
+codec::ByteBuffer object_types_xml();
 
 // The tileset picture as RGB pixels, 16 tiles a row, tile byte b at column
 // b % 16 and row b / 16, each kSquarePixels square.
