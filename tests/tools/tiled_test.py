@@ -7,6 +7,9 @@ generator) in the environment; the Tiled cases run when `tiled` and
 `tmxrasterizer` are on PATH (scripts/install-deps.sh installs them)."""
 
 import base64
+import gzip
+import struct
+import zlib
 import copy
 import json
 import os
@@ -191,6 +194,32 @@ class Commands(Folder):
                 self.assertIsNone(back, "nothing is written")
                 self.assertIn(line, err)
                 self.assertIn("; nothing written", err)
+
+    def test_every_tile_layer_format_tiled_writes_is_read(self):
+        dungeon = self.dungeons[0]
+        formats = {
+            "base64": lambda raw: raw,
+            "zlib": zlib.compress,
+            "gzip": gzip.compress,
+        }
+        for compression, pack in formats.items():
+            with self.subTest(compression):
+                tmj = self.map_of(dungeon)
+                for level in levels(tmj):
+                    layer = squares(level)
+                    raw = struct.pack(f"<{len(layer['data'])}I", *layer["data"])
+                    layer["data"] = base64.b64encode(pack(raw)).decode()
+                    layer["encoding"] = "base64"
+                    if compression != "base64":
+                        layer["compression"] = compression
+                status, back, err = self.import_map(tmj)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(back, dungeon.read_bytes())
+        tmj = self.map_of(dungeon)
+        squares(levels(tmj)[0]).update(data="KLUv/QBYAQAA", encoding="base64", compression="zstd")
+        status, _, err = self.import_map(tmj)
+        self.assertEqual(status, 1)
+        self.assertIn("level 0: squares compressed with zstd; save the map with the CSV, Base64, zlib or gzip", err)
 
     def test_more_objects_of_a_kind_than_identifiers_address(self):
         tmj = self.map_of(self.dungeons[-1])

@@ -3,6 +3,7 @@
 // that is derived here; every edit the file cannot hold is named, one
 // problem a line, and nothing is written then.
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -156,6 +157,26 @@ double number_or(const Value& v, std::string_view key, double fallback) {
 std::string string_or(const Value& v, std::string_view key) {
   const Value* m = v.find(key);
   return m != nullptr && m->kind == Kind::String ? m->text : std::string();
+}
+
+// The squares' bytes Tiled compressed with zlib or gzip, when they inflate
+// to exactly `size` bytes.
+std::optional<std::vector<std::uint8_t>> inflate_exactly(std::span<const std::uint8_t> in, bool gzip,
+                                                         std::size_t size) {
+  z_stream z{};
+  if (inflateInit2(&z, gzip ? 15 + 16 : 15) != Z_OK) return std::nullopt;
+  // One byte of room more than wanted shows a stream that holds too much.
+  std::vector<std::uint8_t> out(size + 1);
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  const std::size_t produced = out.size() - z.avail_out;
+  inflateEnd(&z);
+  if (status != Z_STREAM_END || produced != size) return std::nullopt;
+  out.resize(size);
+  return out;
 }
 
 // "7,12" -> {7, 12}; spaces allowed around the numbers.
@@ -355,16 +376,22 @@ class Importer {
       for (const Value& g : data->items) gids.push_back(g.is_integer() && g.number >= 0 ? std::uint64_t(g.number) : 0);
     } else if (data != nullptr && data->kind == Kind::String && encoding == "base64") {
       const std::string compression = string_or(layer, "compression");
-      if (!compression.empty()) {
+      if (!compression.empty() && compression != "zlib" && compression != "gzip") {
         problems_.add(
-            fmt::format("{}: squares compressed with {}; save the map with the CSV or uncompressed Base64 "
-                        "tile layer format",
+            fmt::format("{}: squares compressed with {}; save the map with the CSV, Base64, zlib or gzip tile "
+                        "layer format",
                         where, compression));
         return;
       }
-      auto raw = json::base64_decode(data->text);
+      auto decoded = json::base64_decode(data->text);
+      std::optional<std::vector<std::uint8_t>> raw;
+      if (decoded) raw.emplace(decoded->begin(), decoded->end());
+      if (raw && !compression.empty()) {
+        raw = inflate_exactly(*raw, compression == "gzip", std::size_t{level.width} * level.height * 4);
+      }
       if (!raw || raw->size() % 4 != 0) {
-        problems_.add(fmt::format("{}: the squares' Base64 data does not decode", where));
+        problems_.add(fmt::format("{}: the squares' data does not decode ({}Base64, 4 bytes a square)", where,
+                                  compression.empty() ? "" : compression + "-compressed "));
         return;
       }
       for (std::size_t i = 0; i + 3 < raw->size(); i += 4) {
