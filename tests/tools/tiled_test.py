@@ -257,7 +257,7 @@ class Commands(Folder):
         find(tmj, "door")["x"] -= SQUARE
         # A chest holding a weapon on square (1, 3).
         chest_id, weapon_id = tmj["nextobjectid"], tmj["nextobjectid"] + 1
-        objects(level0).append({"id": chest_id, "type": "chest", "x": 1 * SQUARE + 4, "y": 3 * SQUARE + 4,
+        objects(level0).append({"id": chest_id, "type": "chest", "x": 1 * SQUARE + 4.5, "y": 3 * SQUARE + 4.25,
                                 "width": 8, "height": 8,
                                 "properties": [{"name": "containerType", "type": "int", "value": 1}]})
         objects(level0).append({"id": weapon_id, "type": "weapon", "x": 0, "y": 0, "width": 0, "height": 0,
