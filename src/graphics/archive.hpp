@@ -144,9 +144,9 @@ struct ComposeFormat {
 
 // Archive::compose_image_at_dbidx_inner over any items: item `item`
 // decoded, drawn over its chain of underlays when the table names one.
-codec::Result<std::optional<Image>, ImageError> compose_items(const ItemSource& items, std::size_t item, int depth,
-                                                              const ComposeFormat& format,
-                                                              std::optional<std::span<const std::uint8_t>> underlay_table);
+codec::Result<std::optional<Image>, ImageError> compose_items(
+    const ItemSource& items, std::size_t item, int depth, const ComposeFormat& format,
+    std::optional<std::span<const std::uint8_t>> underlay_table);
 
 // The underlay of an overlay item, by binary search over the table's sorted
 // 4-byte records (overlay item, underlay item); nothing when not listed.

@@ -44,9 +44,9 @@ std::optional<std::uint16_t> drawn_over(std::span<const std::uint8_t> table, Byt
   return underlay;
 }
 
-codec::Result<std::optional<Image>, ImageError> compose_items(const ItemSource& items, std::size_t item, int depth,
-                                                              const ComposeFormat& format,
-                                                              std::optional<std::span<const std::uint8_t>> underlay_table) {
+codec::Result<std::optional<Image>, ImageError> compose_items(
+    const ItemSource& items, std::size_t item, int depth, const ComposeFormat& format,
+    std::optional<std::span<const std::uint8_t>> underlay_table) {
   if (depth <= 0 || item >= items.item_count()) return std::nullopt;
   const ByteOrder order = format.order;
   const auto payload = items.item(item);
@@ -57,9 +57,8 @@ codec::Result<std::optional<Image>, ImageError> compose_items(const ItemSource& 
   }
 
   if (!underlay) {
-    ZARV_TRY(image, format.version == 4
-                        ? parse_format4(payload, order)
-                        : parse_format5(payload, order, format.eight_bit, format.trailing_palette));
+    ZARV_TRY(image, format.version == 4 ? parse_format4(payload, order)
+                                        : parse_format5(payload, order, format.eight_bit, format.trailing_palette));
     return std::optional<Image>(std::move(image));
   }
 
@@ -73,8 +72,7 @@ codec::Result<std::optional<Image>, ImageError> compose_items(const ItemSource& 
         image_error::OverlayMismatch{header->width(), header->height(), base_image.width, base_image.height}));
   }
   static_assert(kOverlayForm == PayloadForm::Body4, "overlays decode as 4-bit bodies");
-  ZARV_TRY(overlay,
-           decode_4bit_body(payload, header->width(), header->height(), format.trailing_palette, &base_image));
+  ZARV_TRY(overlay, decode_4bit_body(payload, header->width(), header->height(), format.trailing_palette, &base_image));
   return std::optional<Image>(std::move(overlay));
 }
 

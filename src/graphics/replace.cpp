@@ -295,8 +295,8 @@ codec::Result<ImageReplaced, ReplaceError> ImageEditor::replace(std::uint8_t cls
     const auto colours = value_colours(slot->current);
     if (shows_as_is(*rgba, slot->current, slot->underlay, colours)) return outcome;
     std::size_t moved = 0;
-    auto image = map_png(*rgba, slot->current, slot->underlay, colours, is_four_bit(slot->form) ? 16 : 256, options,
-                         moved);
+    auto image =
+        map_png(*rgba, slot->current, slot->underlay, colours, is_four_bit(slot->form) ? 16 : 256, options, moved);
     if (!image) return fail(std::move(image.error()));
     outcome.moved_pixels = moved;
     if (same_pixels(*image, slot->current.image)) return outcome;
@@ -363,8 +363,8 @@ codec::Result<std::vector<AlsoChanged>, ReplaceError> ImageEditor::also_changed(
     }
     const Image& old_image = **before;
     const Image& new_image = **now;
-    AlsoChanged note{record.cls1, record.cls2, record.cls4, entry->data, *cause, 0, new_image.width, new_image.height,
-                     old_image.width, old_image.height};
+    AlsoChanged note{record.cls1, record.cls2,     record.cls4,      entry->data,     *cause,
+                     0,           new_image.width, new_image.height, old_image.width, old_image.height};
     if (old_image.width != new_image.width || old_image.height != new_image.height) {
       note.pixels = new_image.pixels.size();
     } else {

@@ -49,10 +49,10 @@ struct ReplaceOutcome : ImageReplaced {
 // is listed when a later replacement changed it again.
 struct AlsoChanged {
   std::uint8_t cls1 = 0, cls2 = 0, cls4 = 0;
-  std::uint16_t item = 0;   // the image's own item
-  std::uint16_t cause = 0;  // the first re-encoded item of its chain: `item` itself, or one beneath it
-  std::size_t pixels = 0;   // pixels whose colour changed (every pixel when the size changed)
-  std::uint16_t width = 0, height = 0;          // its size now
+  std::uint16_t item = 0;               // the image's own item
+  std::uint16_t cause = 0;              // the first re-encoded item of its chain: `item` itself, or one beneath it
+  std::size_t pixels = 0;               // pixels whose colour changed (every pixel when the size changed)
+  std::uint16_t width = 0, height = 0;  // its size now
   std::uint16_t old_width = 0, old_height = 0;  // and before
 };
 

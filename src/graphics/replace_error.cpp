@@ -43,10 +43,10 @@ struct ReplaceErrorText {
         e.x, e.y, e.alpha);
   }
   std::string operator()(const SharedItem& e) const {
-    std::string what = e.item == 0   ? std::string("index")
+    std::string what = e.item == 0                    ? std::string("index")
                        : e.kind == kKindUnderlayTable ? std::string("underlay table")
-                       : e.kind == kKindPalette ? std::string("palette")
-                                     : fmt::format("data of a record of kind {}", e.kind);
+                       : e.kind == kKindPalette       ? std::string("palette")
+                                                      : fmt::format("data of a record of kind {}", e.kind);
     return fmt::format("item {} of the image is also the archive's {}; replacing the image would change that too",
                        e.item, what);
   }

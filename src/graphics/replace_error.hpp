@@ -62,8 +62,8 @@ class ReplaceError
     : public codec::VariantError<Error, ImageError, replace_error::NotFound, replace_error::PngDecode,
                                  replace_error::PngTooLarge, replace_error::PngSixteenBit, replace_error::PngInterlaced,
                                  replace_error::SlotSize, replace_error::ResizeOverlay, replace_error::ResizeUnderlay,
-                                 replace_error::ColourNotInPalette, replace_error::NotOpaque,
-                                 replace_error::SharedItem, replace_error::VerifyMismatch> {
+                                 replace_error::ColourNotInPalette, replace_error::NotOpaque, replace_error::SharedItem,
+                                 replace_error::VerifyMismatch> {
  public:
   using VariantError::VariantError;
   std::string message() const;

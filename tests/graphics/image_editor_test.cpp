@@ -198,15 +198,24 @@ TEST(ImageEditor, ARefusedReplacementChangesNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {3, 0, f.png(2, 1, {2, 1}), {},
+      {3,
+       0,
+       f.png(2, 1, {2, 1}),
+       {},
        "item " + std::to_string(f.doubly_used) +
            " of the image is also the archive's data of a record of kind 2; replacing the image would change that "
            "too"},
       {2, 1, f.png(2, 1, {1, 2}), {}, "PNG is 2 x 1 pixels but the image is 3 x 1, and resizing it was not asked for"},
-      {1, 0, f.png(5, 2, ByteVector(10, 1)), {false, true},
+      {1,
+       0,
+       f.png(5, 2, ByteVector(10, 1)),
+       {false, true},
        "item " + std::to_string(f.base) + " is the underlay of item " + std::to_string(f.overlay) +
            ", so its size cannot change"},
-      {1, 0, image_of(4, 2, ByteVector(8, 1)).to_png(other_palette), {},
+      {1,
+       0,
+       image_of(4, 2, ByteVector(8, 1)).to_png(other_palette),
+       {},
        "pixel (0, 0) has colour #c80203, which is not in the image's palette (mapping to the nearest colour was not "
        "asked for)"},
   };

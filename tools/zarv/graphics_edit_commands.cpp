@@ -59,7 +59,8 @@ std::optional<ImageKey> parse_key(const std::string& text) {
 // is not there or does not decode) rather than about the PNG.
 bool about_archive(const graphics::ReplaceError& error) {
   // A payload too large for its size field is made so by the PNG.
-  if (const auto* archive = error.get_if<graphics::Error>()) return archive->get_if<graphics::ItemTooLarge>() == nullptr;
+  if (const auto* archive = error.get_if<graphics::Error>())
+    return archive->get_if<graphics::ItemTooLarge>() == nullptr;
   return error.get_if<graphics::ImageError>() != nullptr ||
          error.get_if<graphics::replace_error::NotFound>() != nullptr ||
          error.get_if<graphics::replace_error::SharedItem>() != nullptr;
@@ -100,11 +101,10 @@ std::string outcome_text(const ImageKey& key, const graphics::ImageReplaced& out
 // changed again by a later image.
 std::string also_changed_text(const graphics::AlsoChanged& change) {
   const ImageKey key{change.cls1, change.cls2, change.cls4};
-  const std::string what =
-      change.width != change.old_width || change.height != change.old_height
-          ? fmt::format("now {} x {} pixels (was {} x {})", change.width, change.height, change.old_width,
-                        change.old_height)
-          : plural(change.pixels, "pixel looks", "pixels look") + " different";
+  const std::string what = change.width != change.old_width || change.height != change.old_height
+                               ? fmt::format("now {} x {} pixels (was {} x {})", change.width, change.height,
+                                             change.old_width, change.old_height)
+                               : plural(change.pixels, "pixel looks", "pixels look") + " different";
   const std::string why = change.cause == change.item
                               ? fmt::format("its item {} was re-encoded for another image", change.item)
                               : fmt::format("it is drawn over item {}, which was re-encoded", change.cause);
@@ -175,8 +175,7 @@ int run_replace(const ReplaceArgs& args) {
   auto notes = also_changed_lines(*editor, archive_name);
   if (!notes) return kExitFailed;
   const codec::ByteBuffer written = outcome->unchanged ? codec::ByteBuffer() : editor->to_bytes();
-  const int status =
-      write_result(args.output, outcome->unchanged ? archive->span() : written.bytes(), Content::Binary);
+  const int status = write_result(args.output, outcome->unchanged ? archive->span() : written.bytes(), Content::Binary);
   if (status != kExitOk) return status;
   std::fprintf(stderr, "%s\n", outcome_text(*key, *outcome).c_str());
   for (const auto& line : *notes) std::fprintf(stderr, "%s\n", line.c_str());
