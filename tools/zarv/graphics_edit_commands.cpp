@@ -488,8 +488,9 @@ void add_graphics_edit_commands(CLI::App& group, Dispatch& dispatch) {
   static ReplaceArgs replace;
   auto* cmd = group.add_subcommand(
       "replace",
-      "Replace one image by a PNG (its size, colours from the image's palette); the image keeps its payload form "
-      "and the new archive is decoded again before it is written");
+      "Replace one image by a PNG (its size, colours from the image's palette); the image keeps its payload form, "
+      "the new payload is decoded again before it is written, and other images that look different because of "
+      "it are named");
   cmd->add_option("archive", replace.archive, "Archive file, or - for standard input")->required();
   cmd->add_option("key", replace.key, "The image's class numbers as CLS1-CLS2-CLS4, e.g. 1-2-0 or 001-002-000")
       ->required();
@@ -502,7 +503,8 @@ void add_graphics_edit_commands(CLI::App& group, Dispatch& dispatch) {
   static PackArgs pack;
   cmd = group.add_subcommand("pack",
                              "Rebuild an archive from a folder written by 'extract --manifest': images whose PNG "
-                             "was changed are re-encoded, all else is kept byte for byte");
+                             "was changed are re-encoded, all else is kept byte for byte, and images that look "
+                             "different because of a change (drawn over it, or sharing its item) are named");
   cmd->add_option("dir", pack.dir, "The folder extract --manifest wrote")->required();
   cmd->add_option("-o,--output", pack.output, "Write the archive here (default: standard output, not a terminal)");
   add_edit_options(*cmd, pack.options);
