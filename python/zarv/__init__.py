@@ -32,6 +32,7 @@ export the loaded library lacks raises MissingExportError when called.
 
 from __future__ import annotations
 
+import base64
 import json
 from dataclasses import dataclass
 from typing import Any, cast
@@ -189,9 +190,24 @@ def save_info_json(data: Input) -> str:
     summary JSON document, without the raw sections."""
 
 
+def _name_text(block: str) -> str | None:
+    """What a champion's Base64 name block shows before its first NUL, when
+    that is printable ASCII (the only text the library takes back)."""
+    shown = base64.b64decode(block).split(b"\0", 1)[0]
+    return shown.decode("ascii") if all(0x20 <= b < 0x7F for b in shown) else None
+
+
 def save_to_dict(data: Input) -> dict[str, Any]:
-    """save_to_json as Python objects (json.loads of the document)."""
-    return cast("dict[str, Any]", json.loads(save_to_json(data)))
+    """save_to_json as Python objects (json.loads of the document), with each
+    champion's name and title also as text ("name", "title"): set those to
+    rename a champion; save_from_dict checks that the game can hold them."""
+    document = cast("dict[str, Any]", json.loads(save_to_json(data)))
+    for champion in document.get("gameplay", {}).get("champions", []):
+        for key, block in (("name", "name1"), ("title", "name2")):
+            text = _name_text(champion[block])
+            if text is not None:
+                champion[key] = text
+    return document
 
 
 def save_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes:
