@@ -5,14 +5,15 @@
 //
 // For each size: the archive is extracted with --manifest, packed back
 // untouched, then one plain image in ten is repainted (its PNG rewritten
-// with other colours of its palette) and the folder packed again. Each
+// with other colours of its palette) and the folder packed again, then
+// every plain image is repainted and the folder packed once more. Each
 // command runs five times in a child process; the figures are the medians
 // of its CPU time (user + system) as wait4 reports it, per image and beside
 // extract's. Growth is linear when the CPU per image of the largest archive
 // is at most 1.25 times that of the 1,000-image one.
 //
 // Results are checked, never only timed: the untouched pack must give the
-// archive back byte for byte, and the repainted one must draw every
+// archive back byte for byte, and a repainted one must draw every
 // repainted image as its PNG shows it and every other plain image as
 // before, and say how many images it re-encoded. Any failed command or
 // wrong result fails the benchmark (exit 1).
@@ -33,6 +34,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/archive.hpp"
@@ -226,86 +228,121 @@ std::optional<zarv::graphics::DecodedImage> decode(const zarv::graphics::Archive
 
 struct Figures {
   double extract = 0;
-  double pack_untouched = 0;
-  double pack_repainted = 0;
-  std::size_t repainted = 0;
+  double untouched = 0;
+  double tenth = 0;  // one plain image in ten repainted
+  double all = 0;    // every plain image repainted
 };
 
-std::optional<Figures> bench_size(const std::string& zarv, const fs::path& work, std::uint16_t count) {
-  const Generated generated = generate(count);
-  const fs::path archive_path = work / "graphics.dat";
-  const fs::path folder = work / "png";
-  const fs::path packed = work / "packed.dat";
-  const std::string log = (work / "stderr.txt").string();
-  write_file(archive_path, generated.bytes);
-  auto archive = zarv::graphics::Archive::parse(generated.bytes);
-  if (!archive) {
-    std::fprintf(stderr, "the generated archive does not parse: %s\n", archive.error().message().c_str());
-    return std::nullopt;
+// The files of one size and what each image must look like once packed.
+class Size {
+ public:
+  Size(std::string zarv, const fs::path& work, std::uint16_t count)
+      : zarv_(std::move(zarv)),
+        count_(count),
+        generated_(generate(count)),
+        archive_path_(work / "graphics.dat"),
+        folder_(work / "png"),
+        packed_(work / "packed.dat"),
+        log_((work / "stderr.txt").string()),
+        wanted_(count) {
+    write_file(archive_path_, generated_.bytes);
   }
 
-  Figures figures;
-  const auto extract =
-      measure({zarv, "graphics", "extract", "--manifest", archive_path.string(), "-d", folder.string()}, log);
-  if (!extract) return std::nullopt;
-  figures.extract = *extract;
-
-  const std::vector<std::string> pack = {zarv, "graphics", "pack", folder.string(), "-o", packed.string()};
-  const auto untouched = measure(pack, log);
-  if (!untouched) return std::nullopt;
-  figures.pack_untouched = *untouched;
-  if (read_file(packed) != generated.bytes) {
-    std::fprintf(stderr, "%u images: the untouched folder does not pack to the archive it came from\n", count);
-    return std::nullopt;
-  }
-
-  // One plain image in ten: every pixel moved to the next colour of its
-  // palette, which holds 16 distinct ones.
-  std::vector<std::optional<zarv::graphics::Image>> wanted(count);
-  for (std::size_t k = 3; k < count; k += 10) {
-    auto image = decode(*archive, k);
-    if (!image) {
-      std::fprintf(stderr, "image %zu of the generated archive does not draw\n", k);
+  std::optional<Figures> run() {
+    auto archive = zarv::graphics::Archive::parse(generated_.bytes);
+    if (!archive) {
+      std::fprintf(stderr, "the generated archive does not parse: %s\n", archive.error().message().c_str());
       return std::nullopt;
     }
-    for (auto& p : image->image.pixels) p = static_cast<std::uint8_t>((p + 1) % 16);
-    write_file(folder / png_name(k), image->image.to_png(image->palette).bytes());
-    wanted[k] = std::move(image->image);
-    ++figures.repainted;
-  }
-  const auto repainted = measure(pack, log);
-  if (!repainted) return std::nullopt;
-  figures.pack_repainted = *repainted;
+    Figures figures;
+    const auto extract =
+        measure({zarv_, "graphics", "extract", "--manifest", archive_path_.string(), "-d", folder_.string()}, log_);
+    if (!extract) return std::nullopt;
+    figures.extract = *extract;
 
-  const std::string summary = "packed " + std::to_string(count) + (count == 1 ? " image: " : " images: ") +
-                              std::to_string(figures.repainted) + " re-encoded, " +
-                              std::to_string(count - figures.repainted) + " unchanged";
-  if (last_line(log) != summary) {
-    std::fprintf(stderr, "%u images: pack said \"%s\", not \"%s\"\n", count, last_line(log).c_str(), summary.c_str());
-    return std::nullopt;
-  }
-  const auto packed_bytes = read_file(packed);
-  auto result = zarv::graphics::Archive::parse(packed_bytes);
-  if (!result) {
-    std::fprintf(stderr, "%u images: the packed archive does not parse: %s\n", count, result.error().message().c_str());
-    return std::nullopt;
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto now = decode(*result, k);
-    const auto before = decode(*archive, k);
-    if (!now || !before) {
-      std::fprintf(stderr, "%u images: image %zu does not draw after packing\n", count, k);
+    const auto untouched = pack();
+    if (!untouched) return std::nullopt;
+    figures.untouched = *untouched;
+    if (read_file(packed_) != generated_.bytes) {
+      std::fprintf(stderr, "%u images: the untouched folder does not pack to the archive it came from\n", count_);
       return std::nullopt;
     }
-    if (generated.overlay[k]) continue;  // drawn over a repainted image, it shows the new one
-    const zarv::graphics::Image& expected = wanted[k] ? *wanted[k] : before->image;
-    if (now->image.pixels != expected.pixels || now->image.width != expected.width) {
-      std::fprintf(stderr, "%u images: image %zu is not drawn as its PNG shows it\n", count, k);
-      return std::nullopt;
-    }
+    const auto tenth = repaint_and_pack(*archive, 10);
+    if (!tenth) return std::nullopt;
+    figures.tenth = *tenth;
+    const auto all = repaint_and_pack(*archive, 1);
+    if (!all) return std::nullopt;
+    figures.all = *all;
+    return figures;
   }
-  return figures;
-}
+
+ private:
+  std::optional<double> pack() {
+    return measure({zarv_, "graphics", "pack", folder_.string(), "-o", packed_.string()}, log_);
+  }
+
+  // Repaints every `step`-th plain image not repainted yet (each pixel moved
+  // to the next colour of its palette, which holds 16 distinct ones), packs
+  // and checks the archive packed.
+  std::optional<double> repaint_and_pack(const zarv::graphics::Archive& archive, std::size_t step) {
+    for (std::size_t k = 3 % step; k < count_; k += step) {
+      if (generated_.overlay[k] || wanted_[k]) continue;
+      auto image = decode(archive, k);
+      if (!image) {
+        std::fprintf(stderr, "image %zu of the generated archive does not draw\n", k);
+        return std::nullopt;
+      }
+      for (auto& p : image->image.pixels) p = static_cast<std::uint8_t>((p + 1) % 16);
+      write_file(folder_ / png_name(k), image->image.to_png(image->palette).bytes());
+      wanted_[k] = std::move(image->image);
+      ++repainted_;
+    }
+    const auto seconds = pack();
+    if (!seconds || !check(archive)) return std::nullopt;
+    return seconds;
+  }
+
+  bool check(const zarv::graphics::Archive& archive) const {
+    const std::string summary = "packed " + std::to_string(count_) + (count_ == 1 ? " image: " : " images: ") +
+                                std::to_string(repainted_) + " re-encoded, " + std::to_string(count_ - repainted_) +
+                                " unchanged";
+    if (last_line(log_) != summary) {
+      std::fprintf(stderr, "%u images: pack said \"%s\", not \"%s\"\n", count_, last_line(log_).c_str(),
+                   summary.c_str());
+      return false;
+    }
+    const auto packed_bytes = read_file(packed_);
+    auto result = zarv::graphics::Archive::parse(packed_bytes);
+    if (!result) {
+      std::fprintf(stderr, "%u images: the packed archive does not parse: %s\n", count_,
+                   result.error().message().c_str());
+      return false;
+    }
+    for (std::size_t k = 0; k < count_; ++k) {
+      const auto now = decode(*result, k);
+      const auto before = decode(archive, k);
+      if (!now || !before) {
+        std::fprintf(stderr, "%u images: image %zu does not draw after packing\n", count_, k);
+        return false;
+      }
+      if (generated_.overlay[k]) continue;  // drawn over a repainted image, it shows the new one
+      const zarv::graphics::Image& expected = wanted_[k] ? *wanted_[k] : before->image;
+      if (now->image.pixels != expected.pixels || now->image.width != expected.width) {
+        std::fprintf(stderr, "%u images: image %zu is not drawn as its PNG shows it\n", count_, k);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string zarv_;
+  std::uint16_t count_;
+  Generated generated_;
+  fs::path archive_path_, folder_, packed_;
+  std::string log_;
+  std::vector<std::optional<zarv::graphics::Image>> wanted_;
+  std::size_t repainted_ = 0;
+};
 
 int run(const std::string& zarv) {
   char pattern[] = "/tmp/zarv-pack-bench-XXXXXX";
@@ -314,34 +351,41 @@ int run(const std::string& zarv) {
     return 1;
   }
   const fs::path work = pattern;
-  std::printf("CPU seconds, median of %d runs; per image in microseconds; ratio to extract\n", kRuns);
-  std::printf("%7s %10s %8s  %10s %8s %6s  %10s %8s %6s\n", "images", "extract", "us/img", "pack same", "us/img",
-              "ratio", "pack 10%", "us/img", "ratio");
+  std::printf("CPU seconds, median of %d runs (per image in microseconds, ratio to extract)\n", kRuns);
+  std::printf("%7s %18s %25s %25s %25s\n", "images", "extract", "pack, untouched", "pack, 1 in 10 changed",
+              "pack, all changed");
   std::vector<std::pair<std::uint16_t, Figures>> rows;
   for (const std::uint16_t count : kSizes) {
     fs::remove_all(work / "png");
-    const auto figures = bench_size(zarv, work, count);
+    const auto figures = Size(zarv, work, count).run();
     if (!figures) {
       std::fprintf(stderr, "files kept in %s\n", work.c_str());
       return 1;
     }
     const double n = count;
-    std::printf("%7u %10.3f %8.1f  %10.3f %8.1f %6.2f  %10.3f %8.1f %6.2f\n", count, figures->extract,
-                1e6 * figures->extract / n, figures->pack_untouched, 1e6 * figures->pack_untouched / n,
-                figures->pack_untouched / figures->extract, figures->pack_repainted, 1e6 * figures->pack_repainted / n,
-                figures->pack_repainted / figures->extract);
+    auto cell = [&](double seconds) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f (%.1f, %.2fx)", seconds, 1e6 * seconds / n, seconds / figures->extract);
+      return std::string(text);
+    };
+    std::printf("%7u %9.3f (%6.1f) %25s %25s %25s\n", count, figures->extract, 1e6 * figures->extract / n,
+                cell(figures->untouched).c_str(), cell(figures->tenth).c_str(), cell(figures->all).c_str());
     std::fflush(stdout);
     rows.emplace_back(count, *figures);
   }
   fs::remove_all(work);
 
-  const auto& [small_count, small] = rows[2];  // 1,000 images
+  // From 1,000 images up, where start-up no longer dominates.
+  const auto& [small_count, small] = rows[2];
   const auto& [large_count, large] = rows.back();
-  const double growth = (large.pack_repainted / large_count) / (small.pack_repainted / small_count);
   double worst = 0;
+  double growth = 0;
   for (std::size_t k = 2; k < rows.size(); ++k) {
-    worst = std::max({worst, rows[k].second.pack_untouched / rows[k].second.extract,
-                      rows[k].second.pack_repainted / rows[k].second.extract});
+    const Figures& f = rows[k].second;
+    worst = std::max({worst, f.untouched / f.extract, f.tenth / f.extract, f.all / f.extract});
+  }
+  for (auto part : {&Figures::untouched, &Figures::tenth, &Figures::all}) {
+    growth = std::max(growth, (large.*part / large_count) / (small.*part / small_count));
   }
   std::printf(
       "targets from 1,000 images up: pack CPU %.2fx extract's <= %.1fx %s; CPU per image at %u images "
