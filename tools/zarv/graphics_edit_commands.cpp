@@ -327,20 +327,18 @@ std::string not_regular(mode_t mode) {
   return "is not a regular file";
 }
 
-// Closes a descriptor on every way out.
+// A regular file of the folder, open; its descriptor closed on every way
+// out.
 class FolderFile {
  public:
-  // Opens `path` when it is a regular file; says why and gives nothing
-  // when it is not, or cannot be opened.
-  static std::optional<FolderFile> open(const std::string& path) {
+  // Opens `path` when it is a regular file; otherwise says why.
+  static codec::Result<FolderFile, std::string> open(const std::string& path) {
     FolderFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd_ < 0 || ::fstat(file.fd_, &file.info_) != 0) {
-      report_error(FileError(file_error::SystemCall{errno, file_error::Access::Open, path}).message());
-      return std::nullopt;
+      return tl::unexpected(FileError(file_error::SystemCall{errno, file_error::Access::Open, path}).message());
     }
     if (!S_ISREG(file.info_.st_mode)) {
-      report_error(path + ": " + not_regular(file.info_.st_mode) + "; pack reads only regular files");
-      return std::nullopt;
+      return tl::unexpected(path + ": " + not_regular(file.info_.st_mode) + "; pack reads only regular files");
     }
     return file;
   }
@@ -360,45 +358,37 @@ class FolderFile {
 };
 
 // The whole of a regular file into `bytes` (its memory reused from file to
-// file); false after saying why.
-bool read_folder_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+// file); why not, when it cannot be read.
+std::optional<std::string> read_folder_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
   auto file = FolderFile::open(path);
-  if (!file) return false;
+  if (!file) return std::move(file.error());
   if (file->size() > stream_limit()) {
-    report_error(fmt::format("{}: {} bytes, more than --max-input allows ({}); raise --max-input to read it", path,
-                             file->size(), stream_limit()));
-    return false;
+    return fmt::format("{}: {} bytes, more than --max-input allows ({}); raise --max-input to read it", path,
+                       file->size(), stream_limit());
   }
   bytes.resize(static_cast<std::size_t>(file->size()));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pread(file->fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      report_error(FileError(file_error::SystemCall{errno, file_error::Access::Read, path}).message());
-      return false;
-    }
+    if (n < 0) return FileError(file_error::SystemCall{errno, file_error::Access::Read, path}).message();
     if (n == 0) break;  // the file was cut short meanwhile: what is there is read
     done += static_cast<std::size_t>(n);
   }
   bytes.resize(done);
-  return true;
+  return std::nullopt;
 }
 
 // A regular file mapped, as the archive is: it may be large, and only the
 // items that are read are touched.
-std::optional<InputBytes> map_folder_file(const std::string& path) {
+codec::Result<InputBytes, std::string> map_folder_file(const std::string& path) {
   auto file = FolderFile::open(path);
-  if (!file) return std::nullopt;
+  if (!file) return tl::unexpected(std::move(file.error()));
   if (file->size() == 0) return InputBytes::owned({});
-  if (file->size() > SIZE_MAX) {
-    report_error(FileError(file_error::TooLarge{path}).message());
-    return std::nullopt;
-  }
+  if (file->size() > SIZE_MAX) return tl::unexpected(FileError(file_error::TooLarge{path}).message());
   void* address = ::mmap(nullptr, static_cast<std::size_t>(file->size()), PROT_READ, MAP_PRIVATE, file->fd(), 0);
   if (address == MAP_FAILED) {
-    report_error(FileError(file_error::SystemCall{errno, file_error::Access::Map, path}).message());
-    return std::nullopt;
+    return tl::unexpected(FileError(file_error::SystemCall{errno, file_error::Access::Map, path}).message());
   }
   return InputBytes::mapped(address, static_cast<std::size_t>(file->size()));
 }
@@ -419,7 +409,10 @@ int run_pack(const PackArgs& args) {
   const fs::path dir(args.dir);
   const std::string manifest_path = (dir / kManifestName).string();
   std::vector<std::uint8_t> bytes;
-  if (!read_folder_file(manifest_path, bytes)) return kExitFailed;
+  if (auto failure = read_folder_file(manifest_path, bytes)) {
+    report_error(*failure);
+    return kExitFailed;
+  }
   auto manifest = read_manifest({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (!manifest) {
     report_error(manifest_path + ": " + manifest.error());
@@ -434,7 +427,10 @@ int run_pack(const PackArgs& args) {
   for (const auto& image : manifest->images) inputs.push_back((dir / image.png).string());
   if (refuse_overwriting_inputs(inputs, {args.output})) return kExitUsage;
   auto original = map_folder_file(archive_path);
-  if (!original) return kExitFailed;
+  if (!original) {
+    report_error(original.error());
+    return kExitFailed;
+  }
   auto editor = graphics::ImageEditor::open(original->span());
   if (!editor) {
     report_replace_failure(editor.error(), archive_path, original->span(), archive_path);
@@ -448,7 +444,11 @@ int run_pack(const PackArgs& args) {
   for (std::size_t k = 0; k < manifest->images.size(); ++k) {
     const auto& image = manifest->images[k];
     const std::string path = inputs[2 + k];
-    if (!read_folder_file(path, bytes)) return kExitFailed;
+    if (auto failure = read_folder_file(path, bytes)) {
+      progress.finish();
+      report_error(*failure);
+      return kExitFailed;
+    }
     auto outcome = editor->replace(image.key.cls1, image.key.cls2, image.key.cls4, bytes, args.options.library());
     if (!outcome) {
       progress.finish();
