@@ -63,8 +63,9 @@ __all__ = [
     "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ResourceForkError", "ExecutableError",
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
-    "dungeon_to_dict", "dungeon_from_dict",
+    "dungeon_to_dict", "dungeon_from_dict", "dungeon_dict_problems", "dungeon_voproject_dict",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
+    "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
     "graphics_list",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
@@ -151,6 +152,17 @@ def dungeon_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes
     return dungeon_from_json(json.dumps(document), force=force)
 
 
+def dungeon_dict_problems(document: dict[str, Any]) -> list[str]:
+    """dungeon_json_problems for a document held as Python objects: the
+    problems as a list of strings (empty when there is none)."""
+    return cast("list[str]", json.loads(dungeon_json_problems(json.dumps(document))))
+
+
+def dungeon_voproject_dict(data: Input) -> dict[str, Any]:
+    """dungeon_voproject_json as Python objects (json.loads of the document)."""
+    return cast("dict[str, Any]", json.loads(dungeon_voproject_json(data)))
+
+
 # Savegames ----------------------------------------------------------------
 
 
@@ -214,6 +226,12 @@ def save_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes:
     """save_from_json for a document held as Python objects, checked the
     same way: InconsistentEdit unless force=True."""
     return save_from_json(json.dumps(document), force=force)
+
+
+def save_dict_problems(document: dict[str, Any]) -> list[str]:
+    """save_json_problems for a document held as Python objects: the
+    problems as a list of strings (empty when there is none)."""
+    return cast("list[str]", json.loads(save_json_problems(json.dumps(document))))
 
 
 # Graphics archives --------------------------------------------------------
@@ -368,3 +386,9 @@ def resfork_list(data: Input) -> list[dict[str, Any]]:
 def ovn_info_dict(data: Input) -> dict[str, Any]:
     """ovn_info_json as Python objects."""
     return cast("dict[str, Any]", json.loads(ovn_info_json(data)))
+
+
+def __dir__() -> list[str]:
+    """The package's API only: what `from zarv import *` gives, not the
+    names its code imports for itself."""
+    return sorted(__all__)

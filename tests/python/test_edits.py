@@ -164,3 +164,17 @@ def test_a_misspelt_key_is_refused_with_the_key_meant(samples) -> None:
         with pytest.raises(zarv.InconsistentEdit, match=re.escape(f"unknown key `{meant}`")):
             from_dict(document)
         assert from_dict(document, force=True) == samples[name]
+
+
+def test_every_json_function_has_its_dict_twin(samples) -> None:
+    dungeon = zarv.dungeon_to_dict(samples["dungeon-le.dat"])
+    save = zarv.save_to_dict(samples["save-dos.dat"])
+    assert zarv.dungeon_dict_problems(dungeon) == [] and zarv.save_dict_problems(save) == []
+    extra_tile(dungeon)
+    hit_points_above_maximum(save)
+    assert zarv.dungeon_dict_problems(dungeon)[0] == "map 1: 21 tiles for 5 x 4 squares (20)"
+    assert zarv.save_dict_problems(save) == ["gameplay.champions[1] (VESSA): cur_hp 65 is above max_hp 64"]
+    project = zarv.dungeon_voproject_dict(samples["dungeon-le.dat"])
+    assert project == json.loads(zarv.dungeon_voproject_json(samples["dungeon-le.dat"]))
+    # dir() shows the API, not the names the package imports for itself.
+    assert dir(zarv) == sorted(zarv.__all__) and "cast" not in dir(zarv)

@@ -185,6 +185,9 @@ class Mistakes(CommandTest):
             (["dungeon", "to-json", "--ouput", "x", "y"],
              "zarv: unknown option '--ouput' for 'zarv dungeon to-json'; did you mean '--output'?\n"),
             (["qqq"], "zarv: unknown command 'qqq' (one of: "),
+            (["dungeon", "to-json", "--frobnicate", "x"],
+             "zarv: unknown option '--frobnicate' for 'zarv dungeon to-json' (one of: --help, --output, --dir, "
+             "--recursive, --jobs, --version, --max-input, --quiet, --verbose)"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
@@ -379,6 +382,12 @@ class ErrorsNameTheNextStep(CommandTest):
                 self.assertIn("\nEXAMPLES:\n  zarv " + group, text)
                 self.assertIn("\nSEE ALSO:\n", text)
                 self.assertNotIn("-h,--help", text)
+                # Every command of the group shows how it is run.
+                listing = text.split("\nSubcommands:\n")[1].split("\n\n")[0] if "\nSubcommands:\n" in text else ""
+                for leaf in [line.split()[0] for line in listing.splitlines() if line.startswith("  ")]:
+                    status, out, _ = run(group, leaf, "--help")
+                    self.assertEqual(status, 0)
+                    self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
 
     def test_every_listed_command_is_declared_when_named_alone(self):
         # Only the named group is declared, found by its name before the
