@@ -309,9 +309,9 @@ int run_atlas(const AtlasArgs& args) {
   }
   const auto json = index_json(entries);
   if (auto failed = site.put("atlas.json", {json.data(), json.size()}); !failed.empty()) report_error(failed);
-  // Pages of files since removed or renamed go now, unless this run could
-  // not write all of its own.
-  if (auto failed = site.finish(site.failed() == 0); !failed.empty()) report_error(failed);
+  // Every file was looked at: the pages of files since removed or renamed
+  // go now (a page this run failed to write is still its file's).
+  if (auto failed = site.finish(true); !failed.empty()) report_error(failed);
 
   std::size_t shown = 0;
   for (const auto& e : entries) {
