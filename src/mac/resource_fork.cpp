@@ -185,6 +185,24 @@ std::optional<SharedRanges> ResourceFork::shared_payloads() const {
   return find_overlaps(payloads);
 }
 
+std::string escaped_text(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) {
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      out += "\\x";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 0xF];
+    }
+  }
+  return out;
+}
+
 const Resource* ResourceFork::find(const TypeCode& type_code, std::int16_t id) const {
   const auto it = std::find_if(resources.begin(), resources.end(),
                                [&](const Resource& r) { return r.id == id && r.type_code == type_code; });

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "codec/result.hpp"
@@ -67,5 +68,10 @@ struct ResourceFork {
   // id, or null.
   const Resource* find(const TypeCode& type_code, std::int16_t id) const;
 };
+
+// A type code or name as one line of text: printable ASCII as is, every
+// other byte as \xNN (and a backslash as \\), since both are arbitrary
+// bytes (Mac Roman text, usually).
+std::string escaped_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::mac

@@ -6,6 +6,7 @@ ZARV_PROJECT_VERSION in the environment."""
 
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -377,6 +378,24 @@ class ErrorsNameTheNextStep(CommandTest):
                 self.assertIn("\nEXAMPLES:\n  zarv " + group, text)
                 self.assertIn("\nSEE ALSO:\n", text)
                 self.assertNotIn("-h,--help", text)
+
+    def test_help_shows_the_library_limits_as_defaults(self):
+        header = (Path(__file__).resolve().parents[2] / "include" / "zarv" / "limits.h").read_text()
+        limit = {name: value for name, value in re.findall(r"#define ZARV_(\w+) (\d+)", header)}
+        cases = [
+            (["music", "render"], [f"(default {limit['MAX_SONG_SECONDS']};",
+                                   f"from -{limit['MAX_GAIN_DB']} to {limit['MAX_GAIN_DB']}"]),
+            (["graphics", "extract"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["graphics", "contact-sheet"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["resfork", "extract-all"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+        ]  # fmt: skip
+        for command, shown in cases:
+            with self.subTest(command=command):
+                status, out, _ = run(*command, "--help")
+                text = " ".join(out.decode().split())
+                self.assertEqual(status, 0)
+                for value in shown:
+                    self.assertIn(value, text)
 
     def test_every_listed_command_is_declared_when_named_alone(self):
         # Only the named group is declared, found by its name before the

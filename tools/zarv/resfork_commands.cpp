@@ -174,10 +174,6 @@ std::string reason_of(const FileError& error, const std::string& path) {
   return reason.erase(from, at + path.size() - from);
 }
 
-std::string resource_text(const mac::Resource& r) {
-  return "'" + escaped_text(r.type_code) + "' " + std::to_string(r.id);
-}
-
 // Every file, in map order: TYPE_ID.bin for each resource and TYPE_ID.wav
 // for each sound; a sound that does not decode is a failure at once.
 std::vector<PlannedFile> plan_files(const mac::ResourceFork& fork, Failures& failures, std::size_t& sounds) {
@@ -204,17 +200,14 @@ std::vector<PlannedFile> plan_files(const mac::ResourceFork& fork, Failures& fai
 std::optional<std::string> refusal(const ExtractAllArgs& args, const mac::ResourceFork& fork,
                                    const std::vector<PlannedFile>& files, std::size_t input_size) {
   if (!args.allow_shared_payloads) {
-    if (const auto shared = fork.shared_payloads()) {
-      return plural(shared->count, "resource shares", "resources share") + " payload bytes with another (" +
-             resource_text(fork.resources[shared->first]) + " and " + resource_text(fork.resources[shared->second]) +
-             ", for one); nothing written (--allow-shared-payloads writes each one out anyway)";
-    }
+    if (auto shared = convert::shared_payload_refusal(fork))
+      return *shared + "; nothing written (--allow-shared-payloads writes each one out anyway)";
   }
   std::uint64_t total = 0;
   for (const PlannedFile& file : files) total += file.size;
   const OutputBudget budget(input_size, args.max_ratio);
   if (!budget.allows(total))
-    return budget.refusal("writing every resource would take " + std::to_string(total) + " bytes");
+    return budget_refusal(budget, "writing every resource would take " + std::to_string(total) + " bytes");
   return std::nullopt;
 }
 
