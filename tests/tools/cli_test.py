@@ -309,6 +309,18 @@ class Discover(CommandTest):
         self.assertEqual(err, f"zarv: {unknown}: not a kind of file zarv knows\n")
         self.assertIn(b"dungeon", out)
 
+    def test_zeros_are_no_resource_fork_however_many(self):
+        # Zeros read as a fork of one empty resource; a sparse 100 GB file
+        # must be turned away by its header as cheaply as a small one.
+        small, sparse = self.work / "zeros.bin", self.work / "sparse.bin"
+        small.write_bytes(bytes(100))
+        with open(sparse, "wb") as f:
+            f.truncate(100 << 30)
+        for path in (small, sparse):
+            with self.subTest(path=path.name):
+                status, out, err = run("info", path)
+                self.assertEqual((status, out, err), (1, b"", f"zarv: {path}: not a kind of file zarv knows\n"))
+
     def test_a_file_of_another_kind_names_the_command_that_fits(self):
         status, _, err = run("dungeon", "to-json", self.archive)
         self.assertEqual(status, 1)
@@ -929,6 +941,19 @@ class ForkOutputs(CommandTest):
         path = self.work / "fork.rsrc"
         path.write_bytes(resource_fork(*args, **kwargs))
         return path
+
+    def test_a_count_past_the_fork_keeps_the_librarys_message_and_explains_it(self):
+        fork = bytearray(resource_fork([(b"TEXT", 1, 0)], [b"x"]))
+        map_at = int.from_bytes(fork[4:8], "big")
+        fork[map_at + 28 + 2 + 4:map_at + 28 + 2 + 6] = (999).to_bytes(2, "big")  # 1,000 references
+        path = self.work / "fork.rsrc"
+        path.write_bytes(fork)
+        where = f"offset 0x{1000 * 12:x} (reference_list_entries) is outside the {len(fork)}-byte input"
+        for command in (["resfork", "list"], ["resfork", "list", "--json"], ["resfork", "extract", path, "TEXT", "1"]):
+            with self.subTest(command=command):
+                status, _, err = run(*command, *([] if path in command else [path]))
+                self.assertEqual((status, err), (1, f"zarv: {path}: {where}; the type list counts 1000 references of "
+                                                   "12 bytes each, more than the fork holds\n"))
 
     def test_payloads_shared_between_resources_are_written_only_when_asked(self):
         fork = self.fork_file([(b"TEXT", 1, 0), (b"TEXT", 2, 0), (b"TEXT", 3, 0)], [b"x" * 100])
