@@ -432,6 +432,99 @@ class Names(unittest.TestCase):
                          f"zarv: {self.folder}/bad\\xff\\xfe\\x1b[2J\\x0a.dat: not a kind of file zarv knows\n")
 
 
+def long_module():
+    """A 2 KB ProTracker module that claims five and a half hours: 128
+    positions of one pattern whose first row sets 31 ticks a row at 32 beats
+    a minute (2.42 seconds a row)."""
+    sample = b"\0" * 22 + (2).to_bytes(2, "big") + bytes([0, 64]) + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
+    header = b"long".ljust(20, b"\0") + sample + b"\0" * 30 * 30 + bytes([128, 127]) + bytes(128) + b"M.K."
+    pattern = bytearray(64 * 4 * 4)
+    pattern[0:4] = bytes([0x01, 0xAC, 0x1F, 0x1F])  # sample 1, period 428, speed 31
+    pattern[4:8] = bytes([0x00, 0x00, 0x0F, 0x20])  # tempo 32
+    return header + bytes(pattern) + bytes([0, 0, 40, 80])
+
+
+def archive_with_shared_records(archive, copies):
+    """The archive with `copies` more image records, of new class numbers,
+    all naming the item of its largest image."""
+    n = int.from_bytes(archive[2:4], "little")
+    size0 = int.from_bytes(archive[4:8], "little")
+    header_end = 2 * n + 6
+    ent1 = archive[header_end:header_end + size0]
+    n_raw, n_types = int.from_bytes(ent1[2:4], "big"), int.from_bytes(ent1[4:6], "big")
+    first = 6 + 2 * n_types
+    entries = [ent1[first + 8 * i:first + 8 * i + 8] for i in range(n_raw)]
+    image = next(e for e in entries if e[:4] == bytes([2, 0, 1, 0]))  # 300 x 240
+    added = [bytes([2, 1 + i // 256, 1, i % 256]) + image[4:] for i in range(copies)]
+    new_ent1 = ent1[:2] + (n_raw + copies).to_bytes(2, "big") + ent1[4:first] + b"".join(entries + added)
+    return (archive[:4] + len(new_ent1).to_bytes(4, "little") + archive[8:header_end] + new_ent1 +
+            archive[header_end + size0:])
+
+
+def fork_with_shared_payload(payload, copies):
+    """A bare resource fork of `copies` 'snd ' resources that all name one
+    payload."""
+    data = len(payload).to_bytes(4, "big") + payload
+    refs = b"".join(i.to_bytes(2, "big", signed=True) + b"\xff\xff" + bytes(4) + bytes(4) for i in range(copies))
+    types = (0).to_bytes(2, "big") + b"snd " + (copies - 1).to_bytes(2, "big") + (10).to_bytes(2, "big")
+    rest = bytes(4) + bytes(2) + bytes(2) + (28).to_bytes(2, "big")
+    rest += (28 + len(types) + len(refs)).to_bytes(2, "big") + types + refs
+    header = (256).to_bytes(4, "big") + (256 + len(data)).to_bytes(4, "big") + len(data).to_bytes(4, "big")
+    header += (16 + len(rest)).to_bytes(4, "big")
+    # The map starts with a copy of the header.
+    return header.ljust(256, b"\0") + data + header + rest
+
+
+class Limits(unittest.TestCase):
+    """Files that ask for far more than they hold are listed with the reason,
+    as the single commands refuse them, and nothing large is written."""
+
+    def test_files_beyond_the_limits_are_listed_with_the_reason(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            work = Path(tmp)
+            samples = game_folder(work / "samples")
+            folder = work / "game"
+            folder.mkdir()
+            (folder / "long.mod").write_bytes(long_module())
+            (folder / "shared.dat").write_bytes(
+                archive_with_shared_records((samples / "graphics-v4-le.dat").read_bytes(), 3000))
+            subprocess.run([ZARV, "resfork", "extract-all", samples / "sounds.rsrc", "-d", work / "res"],
+                           check=True, capture_output=True)
+            sound = next((work / "res").glob("snd_*.bin")).read_bytes()
+            (folder / "shared.rsrc").write_bytes(fork_with_shared_payload(sound, 2700))
+            shutil.copy(samples / "song.mod", folder / "fine.mod")
+            for name in ("long.mod", "shared.dat", "shared.rsrc"):
+                self.assertLess((folder / name).stat().st_size, 40_000, name)
+
+            # The single commands refuse each of them.
+            for args in (["music", "render", folder / "long.mod", "-o", work / "long.wav"],
+                         ["graphics", "extract", folder / "shared.dat", "-d", work / "png"],
+                         ["resfork", "extract-all", folder / "shared.rsrc", "-d", work / "all"]):
+                self.assertEqual(subprocess.run([ZARV, *args], capture_output=True).returncode, 1, args)
+
+            site = work / "site"
+            status, stdout, stderr = atlas(folder, site, "-j", "2")
+            self.assertEqual((status, stderr), (0, ""))
+            self.assertIn("4 files: 1 shown, 3 not", stdout)
+            listed = {e["file"]: e for e in json.loads((site / "atlas.json").read_text())}
+            expected = {"long.mod": ("ProTracker module", "song too long"),
+                        "shared.dat": ("graphics archive", "more than 64 times the"),
+                        "shared.rsrc": ("resource fork", "share payload bytes")}
+            index = (site / "index.html").read_text()
+            for name, (kind, reason) in expected.items():
+                with self.subTest(file=name):
+                    self.assertEqual(listed[name]["kind"], kind)
+                    self.assertIsNone(listed[name]["page"])
+                    self.assertIn(reason, listed[name]["problem"])
+                    self.assertIn(reason, index)
+                    self.assertFalse((site / "files" / f"{name}.html").exists())
+                    self.assertFalse((site / "files" / name).exists())
+            self.assertEqual(listed["fine.mod"]["problem"], None)
+            # The pages and index, beside the fine song played.
+            written = sum(p.stat().st_size for p in site.rglob("*") if p.is_file() and "fine.mod" not in p.parts)
+            self.assertLess(written, 100_000)
+
+
 class Browser:
     """Headless Chromium driven over its debugging pipe (file descriptors 3
     and 4, one JSON message per NUL-terminated record)."""

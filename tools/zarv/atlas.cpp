@@ -35,8 +35,10 @@ struct Entry {
   fs::path path;
   PagePlace place;
   std::optional<convert::Identified> found;
-  std::string reason;   // why it is not shown: unreadable or unknown
+  std::string reason;   // why it is not shown: unreadable, unknown or beyond a limit
   std::string problem;  // what its page could not show
+
+  bool shown() const { return found.has_value() && reason.empty(); }
 };
 
 // A file found below the game folder, by the path it has there (a link by
@@ -176,7 +178,9 @@ void build_entry(Entry& entry, SiteFolder& site) {
       entry.reason = "not a kind of file zarv knows";
       return;
     }
-    entry.problem = write_file_page(*entry.found, bytes->span(), entry.place, site);
+    auto page = write_file_page(*entry.found, bytes->span(), entry.place, site);
+    entry.reason = std::move(page.refused);
+    entry.problem = std::move(page.problems);
   } catch (const std::bad_alloc&) {
     entry.problem = "out of memory";
   } catch (const std::exception& e) {
@@ -211,8 +215,8 @@ std::optional<std::string> build_all(std::vector<Entry>& entries, SiteFolder& si
 std::string index_html(const std::string& folder, const std::vector<Entry>& entries) {
   std::string html = page_head("zarv atlas of " + utf8_text(folder), "");
   html += "<h1>" + html_escape(utf8_text(folder)) + "</h1>\n";
-  const auto shown = static_cast<std::size_t>(
-      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.found.has_value(); }));
+  const auto shown =
+      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.shown(); }));
   html += "<p>" + plural(entries.size(), "file", "files") + " found, " + std::to_string(shown) + " shown, " +
           std::to_string(entries.size() - shown) +
           " not. <a href=\"atlas.json\">atlas.json</a> lists them for scripts.</p>\n";
@@ -220,7 +224,7 @@ std::string index_html(const std::string& folder, const std::vector<Entry>& entr
        kind = static_cast<convert::FileKind>(static_cast<int>(kind) + 1)) {
     std::string rows;
     for (const auto& e : entries) {
-      if (!e.found || e.found->kind != kind) continue;
+      if (!e.shown() || e.found->kind != kind) continue;
       rows += "<tr><td><a href=\"" + html_escape(e.place.page) + "\">" + html_escape(e.place.title) + "</a></td><td>" +
               html_escape(e.found->summary);
       if (!e.problem.empty()) rows += "<br><span class=\"problem\">" + html_escape(e.problem) + "</span>";
@@ -232,8 +236,11 @@ std::string index_html(const std::string& folder, const std::vector<Entry>& entr
   }
   std::string missing;
   for (const auto& e : entries) {
-    if (!e.found)
-      missing += "<tr><td>" + html_escape(e.place.title) + "</td><td>" + html_escape(e.reason) + "</td></tr>\n";
+    if (e.shown()) continue;
+    // A file refused by a limit says what it is, too.
+    const std::string what =
+        e.found ? std::string(convert::kind_name(e.found->kind)) + ", " + e.found->summary + ": " : std::string();
+    missing += "<tr><td>" + html_escape(e.place.title) + "</td><td>" + html_escape(what + e.reason) + "</td></tr>\n";
   }
   if (!missing.empty()) {
     html += "<h2 id=\"not-shown\">Not shown</h2>\n<table>\n<tr><th>file</th><th>reason</th></tr>\n" + missing +
@@ -255,9 +262,9 @@ codec::ByteBuffer index_json(const std::vector<Entry>& entries) {
     w.key("summary");
     e.found ? w.string_value(e.found->summary) : w.null_value();
     w.key("page");
-    e.found ? w.string_value(e.place.page) : w.null_value();
+    e.shown() ? w.string_value(e.place.page) : w.null_value();
     w.key("problem");
-    const std::string& problem = e.found ? e.problem : e.reason;
+    const std::string& problem = e.shown() ? e.problem : e.reason;
     problem.empty() ? w.null_value() : w.string_value(problem);
     w.end_object();
   }
@@ -315,7 +322,7 @@ int run_atlas(const AtlasArgs& args) {
 
   std::size_t shown = 0;
   for (const auto& e : entries) {
-    if (e.found) ++shown;
+    if (e.shown()) ++shown;
     if (!e.problem.empty()) report_error(terminal_line(e.place.title) + ": " + e.problem);
   }
   std::string summary = std::to_string(entries.size()) + " files: " + std::to_string(shown) + " shown, " +

@@ -198,7 +198,9 @@ codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes,
 
 // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file being
 // written and then end the process by the same signal (a shell shows 130,
-// 143 or 129). A signal the process was started ignoring stays ignored.
+// 143 or 129); from the moment the signal arrives, no thread creates
+// another (OutputFile::create fails with EINTR). A signal the process was
+// started ignoring stays ignored.
 void remove_temporary_files_on_signals();
 
 }  // namespace zarv::cli
