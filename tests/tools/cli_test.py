@@ -184,6 +184,9 @@ class Mistakes(CommandTest):
             (["dungeon", "to-json", "--ouput", "x", "y"],
              "zarv: unknown option '--ouput' for 'zarv dungeon to-json'; did you mean '--output'?\n"),
             (["qqq"], "zarv: unknown command 'qqq' (one of: "),
+            (["dungeon", "to-json", "--frobnicate", "x"],
+             "zarv: unknown option '--frobnicate' for 'zarv dungeon to-json' (one of: --help, --output, --dir, "
+             "--recursive, --jobs, --version, --max-input, --quiet, --verbose)"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
@@ -390,6 +393,12 @@ class ErrorsNameTheNextStep(CommandTest):
                 self.assertIn("\nEXAMPLES:\n  zarv " + group, text)
                 self.assertIn("\nSEE ALSO:\n", text)
                 self.assertNotIn("-h,--help", text)
+                # Every command of the group shows how it is run.
+                listing = text.split("\nSubcommands:\n")[1].split("\n\n")[0] if "\nSubcommands:\n" in text else ""
+                for leaf in [line.split()[0] for line in listing.splitlines() if line.startswith("  ")]:
+                    status, out, _ = run(group, leaf, "--help")
+                    self.assertEqual(status, 0)
+                    self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
 
     def test_help_shows_the_library_limits_as_defaults(self):
         header = (Path(__file__).resolve().parents[2] / "include" / "zarv" / "limits.h").read_text()
@@ -436,6 +445,12 @@ class ErrorsNameTheNextStep(CommandTest):
         self.assertIn(".B zarv dungeon draw dungeon.dat \\-d maps\n", page)
         self.assertIn("1 floor: rgb(206, 199, 178)", page)
         self.assertIn("square (x, y) is tile x * height + y", page)
+        # Prose is filled by the reader; only laid-out lines stay as they are.
+        inside_no_fill = False
+        for line in page.splitlines():
+            inside_no_fill = (inside_no_fill or line == ".nf") and line != ".fi"
+            if inside_no_fill:
+                self.assertLessEqual(len(line), 100, line)
 
 
 class Folders(CommandTest):
@@ -557,6 +572,22 @@ class SafeEditing(CommandTest):
                     status, out, _ = run(*shown, target)
                     self.assertIn(b'"cur_hp": 7', out)
 
+    def test_a_champion_is_renamed_as_text(self):
+        def rename(d):
+            d["gameplay"]["champions"][0].update(name="HAWK", title="OF THE NORTH")
+        target = self.work / "out.dat"
+        status, _, err = run("save", "from-json", self.edited("save", "save-dos.dat", rename), "-o", target)
+        self.assertEqual((status, err), (0, ""))
+        status, out, _ = run("save", "info", target)
+        self.assertRegex(out.decode(), r"\n\* HAWK +OF THE NORTH ")
+
+        def too_wide(d):
+            d["gameplay"]["champions"][2]["title"] = "T" * 20
+        status, _, err = run("save", "from-json", self.edited("save", "save-dos.dat", too_wide), "-o", target)
+        self.assertEqual(status, 1)
+        self.assertIn(f'field `gameplay.champions[2].title`: "{"T" * 20}" is not a name the game can show: at most 19 '
+                      "printable ASCII characters\n", err)
+
     def test_a_fixed_length_list_of_the_wrong_length_names_its_length(self):
         for count, change in ((17, lambda d: d["header"]["n_records"].append(0)),
                               (15, lambda d: d["header"]["n_records"].pop())):
@@ -589,6 +620,12 @@ class SafeEditing(CommandTest):
         def impossible_values(d):
             d["gameplay"]["champions"][2]["cur_hp"] = 151
             d["gameplay"]["savegamebuffer"]["player_y"] = 30
+
+        def misspelt_save_key(d):
+            d["gameplay"]["champions"][0]["curhp"] = 120
+
+        def misspelt_dungeon_key(d):
+            d["map_bodies"][0]["tilez"] = []
         cases = [
             ("dungeon", "dungeon-le.dat", extra_tile,
              ["\n  map 1: 21 tiles for 5 x 4 squares (20)",
@@ -608,6 +645,11 @@ class SafeEditing(CommandTest):
             ("save", "save-dos.dat", impossible_values,
              ["\n  gameplay.savegamebuffer: the party stands at (3, 30), outside map 0 (7 x 1 squares)",
               "\n  gameplay.champions[2] (KADRU): cur_hp 151 is above max_hp 150"]),
+            ("save", "save-dos.dat", misspelt_save_key,
+             ["\n  unknown key `.gameplay.champions[0].curhp`: the file would not keep its value (did you mean "
+              "`cur_hp`?)"]),
+            ("dungeon", "dungeon-le.dat", misspelt_dungeon_key,
+             ["\n  unknown key `.map_bodies[0].tilez`: the file would not keep its value (did you mean `tiles`?)"]),
         ]
         for group, sample, change, reasons in cases:
             with self.subTest(change=change.__name__):
@@ -624,6 +666,30 @@ class SafeEditing(CommandTest):
                 status, _, err = run(group, "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
+
+
+    def test_a_document_of_another_kind_is_named_with_the_command_that_takes_it(self):
+        status, project, _ = run("dungeon", "voproject", self.samples / "dungeon-le.dat")
+        self.assertEqual(status, 0)
+        (self.work / "project.json").write_bytes(project)
+        documents = {}
+        for group, sample in (("dungeon", "dungeon-le.dat"), ("save", "save-dos.dat")):
+            documents[group] = self.edited(group, sample, lambda d: None).rename(self.work / f"{group}.json")
+        cases = [
+            ("dungeon", documents["save"], "this is a savegame document, not a dungeon document: "
+                                           "`zarv save from-json` converts it back"),
+            ("save", documents["dungeon"], "this is a dungeon document, not a savegame document: "
+                                           "`zarv dungeon from-json` converts it back"),
+            ("dungeon", self.work / "project.json",
+             "this is an editor-project document, not a dungeon document: it has no way back to a file; "
+             "`zarv dungeon to-json` gives the document that does"),
+        ]
+        for group, document, message in cases:
+            for force in ([], ["--force"]):
+                with self.subTest(group=group, document=document.name, force=force):
+                    status, _, err = run(group, "from-json", *force, document, "-o", self.work / "out.dat")
+                    self.assertEqual((status, err), (1, f"zarv: {document}: {message}\n"))
+                    self.assertFalse((self.work / "out.dat").exists())
 
 
 class SaveInfo(CommandTest):

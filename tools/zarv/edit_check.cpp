@@ -14,7 +14,16 @@ Converted refuse_if_inconsistent(Converted written, const std::vector<std::strin
   return tl::unexpected(conversion_error::Inconsistent{problems});
 }
 
-Converted checked_from_json(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check) {
+namespace {
+
+// A failure, named better when the document is of another kind.
+Converted named_failure(std::span<const std::uint8_t> text, Converted failed, DocumentKind expected) {
+  if (failed) return failed;
+  if (auto wrong = wrong_document(text, expected)) return tl::unexpected(conversion_error::Refused{*wrong});
+  return failed;
+}
+
+Converted checked_conversion(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check) {
   if (force) return from_export(check.to_file(text.data(), text.size()));
   // What the export refuses before converting, in its words.
   if (!json::is_valid_utf8(text)) return tl::unexpected(conversion_error::Refused{std::string(ffi::kNotUtf8Message)});
@@ -28,6 +37,12 @@ Converted checked_from_json(std::span<const std::uint8_t> text, bool force, cons
     // on worker threads, where nothing may escape.
     return tl::unexpected(conversion_error::Panic{});
   }
+}
+
+}  // namespace
+
+Converted checked_from_json(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check) {
+  return named_failure(text, checked_conversion(text, force, check), check.kind);
 }
 
 void add_checked_from_json(CLI::App& group, Dispatch& dispatch, const char* help, const char* output_help,
