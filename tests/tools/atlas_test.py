@@ -292,6 +292,8 @@ class Threads(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
+    @unittest.skipIf(os.environ.get("ZARV_SANITIZED") == "1",
+                     "the address sanitizer needs more address space than the limit leaves")
     def test_a_thread_that_cannot_start_is_an_error_not_a_crash(self):
         def one_big_stack_only():
             # Each thread reserves a stack of RLIMIT_STACK: the address space

@@ -45,6 +45,8 @@ class Samples(unittest.TestCase):
 
 
 class BatchThreads(Samples):
+    @unittest.skipIf(os.environ.get("ZARV_SANITIZED") == "1",
+                     "the address sanitizer needs more address space than the limit leaves")
     def test_a_thread_that_cannot_start_is_an_error_and_nothing_is_converted(self):
         def one_big_stack_only():
             # Each thread reserves a stack of RLIMIT_STACK: the address space
