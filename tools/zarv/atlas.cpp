@@ -259,13 +259,14 @@ codec::ByteBuffer index_json(const std::vector<Entry>& entries) {
     w.string_value(e.place.title);
     w.key("kind");
     e.found ? w.string_value(convert::kind_name(e.found->kind)) : w.null_value();
+    // Every text as UTF-8, whatever the file's bytes put into it.
     w.key("summary");
-    e.found ? w.string_value(e.found->summary) : w.null_value();
+    e.found ? w.string_value(utf8_text(e.found->summary)) : w.null_value();
     w.key("page");
     e.shown() ? w.string_value(e.place.page) : w.null_value();
     w.key("problem");
     const std::string& problem = e.shown() ? e.problem : e.reason;
-    problem.empty() ? w.null_value() : w.string_value(problem);
+    problem.empty() ? w.null_value() : w.string_value(utf8_text(problem));
     w.end_object();
   }
   w.end_array();

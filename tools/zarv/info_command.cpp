@@ -39,7 +39,7 @@ std::string as_json(const std::vector<Finding>& findings) {
     w.key("command");
     f.kind ? w.string_value(f.kind->command) : w.null_value();
     w.key("summary");
-    f.kind ? w.string_value(f.kind->summary) : w.null_value();
+    f.kind ? w.string_value(utf8_text(f.kind->summary)) : w.null_value();
     w.end_object();
   }
   w.end_array();
