@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "codec/limits.hpp"
 #include "graphics/archive.hpp"
 
 // The texts live beside the alternatives they render.
@@ -14,7 +15,8 @@ struct ReplaceErrorText {
   std::string operator()(const NotFound&) const { return "no image record for the requested (cls1, cls2, cls4) tuple"; }
   std::string operator()(const PngDecode& e) const { return "PNG does not decode: " + e.reason; }
   std::string operator()(const PngTooLarge& e) const {
-    return fmt::format("PNG is {} x {} pixels; an image is at most 1023 x 1023", e.width, e.height);
+    return fmt::format("PNG is {0} x {1} pixels; an image is at most {2} x {2}", e.width, e.height,
+                       codec::kMaxImageSide);
   }
   std::string operator()(const PngSixteenBit&) const {
     return "PNG has 16-bit channels; save it with 8 bits per channel";

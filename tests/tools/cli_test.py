@@ -6,6 +6,7 @@ ZARV_PROJECT_VERSION in the environment."""
 
 import json
 import os
+import re
 import resource
 import signal
 import struct
@@ -313,6 +314,18 @@ class Discover(CommandTest):
         self.assertEqual(err, f"zarv: {unknown}: not a kind of file zarv knows\n")
         self.assertIn(b"dungeon", out)
 
+    def test_zeros_are_no_resource_fork_however_many(self):
+        # Zeros read as a fork of one empty resource; a sparse 100 GB file
+        # must be turned away by its header as cheaply as a small one.
+        small, sparse = self.work / "zeros.bin", self.work / "sparse.bin"
+        small.write_bytes(bytes(100))
+        with open(sparse, "wb") as f:
+            f.truncate(100 << 30)
+        for path in (small, sparse):
+            with self.subTest(path=path.name):
+                status, out, err = run("info", path)
+                self.assertEqual((status, out, err), (1, b"", f"zarv: {path}: not a kind of file zarv knows\n"))
+
     def test_a_file_of_another_kind_names_the_command_that_fits(self):
         status, _, err = run("dungeon", "to-json", self.archive)
         self.assertEqual(status, 1)
@@ -388,6 +401,24 @@ class ErrorsNameTheNextStep(CommandTest):
                     status, out, _ = run(group, leaf, "--help")
                     self.assertEqual(status, 0)
                     self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
+
+    def test_help_shows_the_library_limits_as_defaults(self):
+        header = (Path(__file__).resolve().parents[2] / "include" / "zarv" / "limits.h").read_text()
+        limit = {name: value for name, value in re.findall(r"#define ZARV_(\w+) (\d+)", header)}
+        cases = [
+            (["music", "render"], [f"(default {limit['MAX_SONG_SECONDS']};",
+                                   f"from -{limit['MAX_GAIN_DB']} to {limit['MAX_GAIN_DB']}"]),
+            (["graphics", "extract"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["graphics", "contact-sheet"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["resfork", "extract-all"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+        ]  # fmt: skip
+        for command, shown in cases:
+            with self.subTest(command=command):
+                status, out, _ = run(*command, "--help")
+                text = " ".join(out.decode().split())
+                self.assertEqual(status, 0)
+                for value in shown:
+                    self.assertIn(value, text)
 
     def test_every_listed_command_is_declared_when_named_alone(self):
         # Only the named group is declared, found by its name before the
@@ -978,6 +1009,19 @@ class ForkOutputs(CommandTest):
         path = self.work / "fork.rsrc"
         path.write_bytes(resource_fork(*args, **kwargs))
         return path
+
+    def test_a_count_past_the_fork_keeps_the_librarys_message_and_explains_it(self):
+        fork = bytearray(resource_fork([(b"TEXT", 1, 0)], [b"x"]))
+        map_at = int.from_bytes(fork[4:8], "big")
+        fork[map_at + 28 + 2 + 4:map_at + 28 + 2 + 6] = (999).to_bytes(2, "big")  # 1,000 references
+        path = self.work / "fork.rsrc"
+        path.write_bytes(fork)
+        where = f"offset 0x{1000 * 12:x} (reference_list_entries) is outside the {len(fork)}-byte input"
+        for command in (["resfork", "list"], ["resfork", "list", "--json"], ["resfork", "extract", path, "TEXT", "1"]):
+            with self.subTest(command=command):
+                status, _, err = run(*command, *([] if path in command else [path]))
+                self.assertEqual((status, err), (1, f"zarv: {path}: {where}; the type list counts 1000 references of "
+                                                   "12 bytes each, more than the fork holds\n"))
 
     def test_payloads_shared_between_resources_are_written_only_when_asked(self):
         fork = self.fork_file([(b"TEXT", 1, 0), (b"TEXT", 2, 0), (b"TEXT", 3, 0)], [b"x" * 100])
