@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "atlas_site.hpp"
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
 #include "convert/operations.hpp"
@@ -20,6 +21,7 @@ struct DrawArgs {
   std::string output_dir;
   std::string output;  // -o, refused: the pictures are several files
   unsigned cell = 24;
+  bool force = false;
 };
 
 struct DrawnMap {
@@ -29,7 +31,7 @@ struct DrawnMap {
 };
 
 // index.html beside the pictures: every map at a glance with the legend.
-bool write_map_index(const std::filesystem::path& dir, const std::string& source, const std::vector<DrawnMap>& maps) {
+std::string map_index(const std::string& source, const std::vector<DrawnMap>& maps) {
   std::string html = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -58,7 +60,7 @@ figcaption { font-family: monospace; margin-top: .3em; }
             std::to_string(m.height) + " squares</figcaption></figure>\n";
   }
   html += "</div>\n</body>\n</html>\n";
-  return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+  return html;
 }
 
 // "map-00.png", "map-01.png", ...
@@ -89,12 +91,18 @@ int run_draw(const DrawArgs& args) {
   for (std::size_t i = 0; i < plan.maps.size(); ++i) outputs.push_back((dir / map_file_name(i)).string());
   outputs.push_back((dir / "index.html").string());
   if (refuse_overwriting_inputs({args.input}, outputs)) return kExitUsage;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    report_error("cannot create " + dir.string() + ": " + ec.message());
-    return kExitFailed;
+  // The folder is the command's own: pictures of an earlier, larger
+  // dungeon are removed, and no file the command did not write is touched.
+  SiteFolder folder(dir, kMapFolder);
+  if (auto refused = folder.open(args.force)) {
+    report_error(refused->message);
+    return refused->usage ? kExitUsage : kExitFailed;
   }
+  const auto failed = [&folder](const std::string& why) {
+    report_error(why);
+    folder.finish(false);
+    return kExitFailed;
+  };
   Progress progress("drawing maps", plan.maps.size());
   std::vector<DrawnMap> drawn;
   for (std::size_t i = 0; i < plan.maps.size(); ++i) {
@@ -102,12 +110,15 @@ int run_draw(const DrawArgs& args) {
     if (i == plan.start_map) start = StartMark{plan.start_x, plan.start_y, plan.start_dir};
     const Picture picture = with_coordinate_labels(draw_map(plan.maps[i], args.cell, start), plan.maps[i], args.cell);
     const std::string name = map_file_name(i);
-    if (!write_output((dir / name).string(), encode_png(picture))) return kExitFailed;
+    const auto png = encode_png(picture);
+    if (auto why = folder.put(name, {png.data(), png.size()}); !why.empty()) return failed(why);
     drawn.push_back({name, plan.maps[i].width, plan.maps[i].height, picture.width, picture.height});
     progress.advance(i + 1);
   }
   progress.finish();
-  if (!write_map_index(dir, display_name(args.input), drawn)) return kExitFailed;
+  if (auto why = folder.put_text("index.html", map_index(display_name(args.input), drawn)); !why.empty())
+    return failed(why);
+  if (auto why = folder.finish(true); !why.empty()) return failed(why);
   for (const auto& m : drawn) {
     print_listed(fmt::format("{} ({} x {} squares, {} x {} pixels)", (dir / m.file).string(), m.width, m.height,
                              m.pixels_wide, m.pixels_high));
@@ -228,6 +239,8 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
                   "missing)");
   // Not listed: -o names one file everywhere, and the pictures are several.
   cmd->add_option("-o,--output", draw->output)->group("");
+  cmd->add_flag("--force", draw->force,
+                "Draw into a folder that holds other files; files the command did not write are never replaced");
   cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
   cmd->footer(map_legend());
 
