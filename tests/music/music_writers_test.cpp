@@ -199,8 +199,14 @@ TEST(SmfToHmp, TheStartingTempoBecomesTheSongsAndLaterOnesStay) {
   EXPECT_EQ(timeline(hmp, 0), (std::vector<std::pair<std::uint64_t, std::uint8_t>>{{60, 0xFF}}));
   const ByteVec odd = smf_file(1, 60, {{0x00, 0xFF, 0x51, 0x03, 0x01, 0xE2, 0x41, 0x00, 0xFF, 0x2F, 0x00}});
   const ByteVec kept = hmp_of_smf(odd);
-  EXPECT_EQ(bpm_of(kept), 0u);
+  EXPECT_EQ(bpm_of(kept), 120u);
   EXPECT_EQ(timeline(kept, 0), (std::vector<std::pair<std::uint64_t, std::uint8_t>>{{0, 0xFF}}));
+  // A first tempo after the start leaves the song at 120 a minute until
+  // then, and the song written comes back as itself.
+  const ByteVec late = smf_file(1, 60, {{0x78, 0xFF, 0x51, 0x03, 0x06, 0xEF, 0x91, 0x00, 0xFF, 0x2F, 0x00}});
+  const ByteVec song = hmp_of_smf(late);
+  EXPECT_EQ(bpm_of(song), 120u);
+  EXPECT_EQ(hmp_of_smf(smf_of_hmp(song)), song);
 }
 
 TEST(SmfToHmp, RefusalsNameTheTrackAndEvent) {

@@ -21,7 +21,8 @@ __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint8_t kTempo = 0x51;
 constexpr std::uint32_t kMaxChunkData = std::numeric_limits<std::uint32_t>::max() - kChunkHeaderSize;
-// A time-code file's HMP ticks: 60 a quarter note at 120 a minute.
+// The tempo of a MIDI file that sets none, and the one a time-code file's
+// HMP ticks are counted at: 60 a quarter note at 120 a minute.
 constexpr std::uint32_t kTimeCodeBpm = 120;
 constexpr std::uint32_t kTimeCodeTicksPerSecond = kTicksPerQuarter * kTimeCodeBpm / 60;
 
@@ -328,7 +329,10 @@ codec::Result<codec::ByteBuffer, Error> from_smf(std::span<const std::uint8_t> b
   std::vector<std::uint8_t> out(kHeaderSize, 0);
   std::copy_n("HMIMIDIP013195", 14, out.begin());
   put_u32le(out, kTrackCountOffset, track_count);
-  std::uint32_t bpm = time_code ? kTimeCodeBpm : 0;
+  // Without a tempo at the very start a MIDI file plays at 120 quarter notes
+  // a minute, which is what the header says then (hmp-to-mid writes the
+  // same tempo for 0, but the song read again would say 120).
+  std::uint32_t bpm = kTimeCodeBpm;
 
   std::size_t position = 8 + std::size_t{header_length};
   std::size_t track = 0;
