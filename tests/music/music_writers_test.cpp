@@ -238,6 +238,10 @@ TEST(SmfToHmp, RefusalsNameTheTrackAndEvent) {
        "track"},
       {"missing track", ByteVec{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96},
        "MIDI file invalid: its header counts 2 tracks, but the file ends after 0"},
+      // 2^28 - 1 ticks of 1 a quarter note: 60 times that in HMP ticks.
+      {"too long", smf_file(1, 1, {{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x40}}),
+       "HMP cannot hold track 0 event 0: 16106127300 ticks after the event before it, more than the 4294967295 an "
+       "HMP song counts"},
       {"not midi", ByteVec(14, 0), "MIDI file invalid: it does not begin with MThd"},
       {"short", ByteVec{'M', 'T', 'h', 'd'}, "input ended before 14 bytes were available (got 4)"},
   };

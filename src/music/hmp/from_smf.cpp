@@ -82,6 +82,7 @@ struct Clock {
 // One event of a MIDI track, as the HMP song will hold it.
 struct Timed {
   std::uint64_t src = 0;   // the file's ticks from the start of the track
+  std::size_t number = 0;  // the event's number in the track, from 0
   std::size_t begin = 0;   // the HMP bytes, in the track's event store
   std::size_t length = 0;  // 0 for the end of the track
 };
@@ -90,6 +91,7 @@ struct TrackEvents {
   std::vector<Timed> events;
   std::vector<std::uint8_t> store;
   std::uint64_t end = 0;  // the time of its end-of-track event
+  std::size_t end_number = 0;
 };
 
 void put_midi_vlq(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -156,6 +158,7 @@ class TrackParser {
         if (!read_body(body)) return fail("its meta event length or data runs past the end of the track");
         if (kind == kEndOfTrack && body.empty()) {
           out.end = now;
+          out.end_number = event_;
           return out;  // whatever follows in the chunk is no part of the track
         }
         meta(out, now, kind, body);
@@ -172,6 +175,7 @@ class TrackParser {
       ++summary_.dropped;
     }
     out.end = now;
+    out.end_number = event_;
     return out;
   }
 
@@ -227,13 +231,13 @@ class TrackParser {
     keep(out, now, lead, body);
   }
 
-  static void keep(TrackEvents& out, std::uint64_t now, std::span<const std::uint8_t> lead, Bytes body) {
+  void keep(TrackEvents& out, std::uint64_t now, std::span<const std::uint8_t> lead, Bytes body) const {
     const std::size_t begin = out.store.size();
     out.store.insert(out.store.end(), lead.begin(), lead.end());
     out.store.insert(out.store.end(), body.begin(), body.end());
-    out.events.push_back(Timed{now, begin, out.store.size() - begin});
+    out.events.push_back(Timed{now, event_, begin, out.store.size() - begin});
   }
-  static void keep(TrackEvents& out, std::uint64_t now, std::initializer_list<std::uint8_t> lead, Bytes body) {
+  void keep(TrackEvents& out, std::uint64_t now, std::initializer_list<std::uint8_t> lead, Bytes body) const {
     keep(out, now, std::span<const std::uint8_t>(lead.begin(), lead.size()), body);
   }
 
@@ -369,8 +373,14 @@ codec::Result<codec::ByteBuffer, Error> from_smf(std::span<const std::uint8_t> b
     out.resize(out.size() + kChunkHeaderSize, 0);
     put_u32le(out, chunk_at, static_cast<std::uint32_t>(track));
     std::uint64_t last = 0;
-    const auto place = [&](std::uint64_t src) {
+    // Time the song reads as one delta (hmp-to-mid adds up the deltas that
+    // filler events carry) must fit the 32 bits a song's delta counts.
+    const auto place = [&](std::uint64_t src, std::size_t number) -> codec::Result<void, Error> {
       const std::uint64_t hmp = clock.hmp_ticks(src);
+      if (hmp - last > std::numeric_limits<std::uint32_t>::max())
+        return tl::unexpected(Error(HmpCannotHold{fmt::format(
+            "track {} event {}: {} ticks after the event before it, more than the 4294967295 an HMP song counts", track,
+            number, hmp - last)}));
       const double shift = clock.shift(src, hmp);
       if (shift != 0) {
         ++summary.moved;
@@ -378,14 +388,15 @@ codec::Result<codec::ByteBuffer, Error> from_smf(std::span<const std::uint8_t> b
       }
       put_gap(out, hmp - last);
       last = hmp;
+      return {};
     };
     for (std::size_t i = first; i < events.events.size(); ++i) {
       const Timed& e = events.events[i];
-      place(e.src);
+      ZARV_TRY_VOID(place(e.src, e.number));
       out.insert(out.end(), events.store.begin() + static_cast<std::ptrdiff_t>(e.begin),
                  events.store.begin() + static_cast<std::ptrdiff_t>(e.begin + e.length));
     }
-    place(events.end);
+    ZARV_TRY_VOID(place(events.end, events.end_number));
     static constexpr std::uint8_t kEnd[] = {0xFF, kEndOfTrack, 0x00};
     out.insert(out.end(), std::begin(kEnd), std::end(kEnd));
     const std::size_t data = out.size() - chunk_at - kChunkHeaderSize;
