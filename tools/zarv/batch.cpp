@@ -12,6 +12,7 @@
 
 #include "cli_support.hpp"
 #include "identify.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -144,7 +145,7 @@ void add_batch_options(CLI::App& command, BatchOptions& options) {
                    "Folders among the inputs: convert every file below them of the command's kind (others are "
                    "skipped)");
   command.add_option("-j,--jobs", options.jobs, "Files converted at once (default: one per core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->transform(number_from(whole_number(1, 1024)));
 }
 
 KindCheck kind_of_group(const std::string& group) {

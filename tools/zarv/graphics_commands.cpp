@@ -18,6 +18,7 @@
 #include "convert/operations.hpp"
 #include "graphics_edit.hpp"
 #include "identify.hpp"
+#include "number_option.hpp"
 #include "output_budget.hpp"
 
 namespace zarv::cli {
@@ -297,10 +298,12 @@ int run_list(const ListArgs& args) {
 }
 
 void add_class_options(CLI::App& cmd, PngArgs& args) {
-  const auto byte = CLI::Range(0u, 255u);
-  cmd.add_option("cls1", args.cls1, "First class number (category), 0 to 255")->required()->check(byte);
-  cmd.add_option("cls2", args.cls2, "Second class number (number in the category), 0 to 255")->required()->check(byte);
-  cmd.add_option("cls4", args.cls4, "Fourth class number (variant), 0 to 255")->required()->check(byte);
+  const auto byte = number_from(whole_number(0, 255));
+  cmd.add_option("cls1", args.cls1, "First class number (category), 0 to 255")->required()->transform(byte);
+  cmd.add_option("cls2", args.cls2, "Second class number (number in the category), 0 to 255")
+      ->required()
+      ->transform(byte);
+  cmd.add_option("cls4", args.cls4, "Fourth class number (variant), 0 to 255")->required()->transform(byte);
 }
 
 }  // namespace

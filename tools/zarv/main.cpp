@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cli_support.hpp"
 #include "help_examples.hpp"
 #include "help_pages.hpp"
+#include "number_option.hpp"
 #include "usage_check.hpp"
 
 namespace {
@@ -66,8 +68,9 @@ int run(int argc, char** argv) {
 
   std::uint64_t max_input = zarv::cli::kDefaultStreamLimit;
   app.add_option("--max-input", max_input,
-                 "Most bytes read from standard input, a pipe or a device (suffixes K, M, G; default 1G)")
-      ->transform(CLI::AsSizeValue(false));
+                 "Most bytes read from standard input, a pipe or a device (suffixes K, M, G, T; default " +
+                     std::to_string(zarv::cli::kDefaultStreamLimit >> 20) + "M)")
+      ->transform(zarv::cli::number_from(zarv::cli::byte_size(1, std::numeric_limits<std::uint64_t>::max())));
   bool quiet = false;
   bool verbose = false;
   app.add_flag("-q,--quiet", quiet, "No progress bars and no summaries; errors are still said");

@@ -16,6 +16,7 @@
 #include "convert/operations.hpp"
 #include "music/mod_render.hpp"
 #include "music/wav.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -243,13 +244,13 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
                    fmt::format("Scale the mix by this many decibels, from -{0:g} to {0:g}, before it is clipped to "
                                "16 bits (default 0; four channels at full level clip, -6 gives them room)",
                                codec::kMaxGainDb))
-      ->check(CLI::Range(-codec::kMaxGainDb, codec::kMaxGainDb));
+      ->transform(number_from(real_number(-codec::kMaxGainDb, codec::kMaxGainDb)));
   render
       ->add_option("--max-seconds", settings->max_seconds,
                    fmt::format("Refuse songs that play longer than this (default {:g}; 0 for no limit but the WAV "
                                "file's, about 6.8 hours)",
                                codec::kMaxSongSeconds))
-      ->check(CLI::Range(0.0, 1e9));
+      ->transform(number_from(real_number(0, 1e9)));
   settings->batch_dir = render->get_option("--dir");
 }
 
