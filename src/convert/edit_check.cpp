@@ -55,6 +55,7 @@ Output as_json(const Problems& problems) {
 // it (with its failures), and checked against what it converted to.
 template <typename Document, auto Rebuild>
 codec::Result<CheckedFile, ConvertError> from_json_checked(Bytes text, Problems (*problems)(Document, Bytes)) {
+  if (!json::is_valid_utf8(text)) return tl::unexpected(NotUtf8Json{});
   ZARV_TRY(document, json::from_json<Document>(text_of(text)));
   ZARV_TRY(written, ((document).*Rebuild)());
   Problems found = problems(std::move(document), written.bytes());

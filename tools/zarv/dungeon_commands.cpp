@@ -7,6 +7,7 @@
 
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
+#include "convert/operations.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
 
@@ -121,15 +122,15 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   auto* group = app.add_subcommand("dungeon", "Dungeon files (dungeon.dat), either byte order");
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "to-json", "Convert a dungeon file to its lossless JSON document",
-                 "Write the JSON here", zarv_dungeon_to_json, true);
+                 "Write the JSON here", convert::dungeon_to_json, true);
   add_checked_from_json(
       *group, dispatch,
       "Convert a lossless JSON document back to the dungeon file; an inconsistent document (counts its lists "
       "contradict, a file that would read back differently) is refused unless --force is given",
-      "Write the dungeon file here", {zarv_dungeon_from_json, convert::dungeon_from_json_checked});
+      "Write the dungeon file here", {convert::dungeon_from_json, convert::dungeon_from_json_checked});
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
-                 "Write the JSON here", zarv_dungeon_voproject_json, true, ".voproject.json");
+                 "Write the JSON here", convert::dungeon_voproject_json, true, ".voproject.json");
 
   auto draw = std::make_shared<DrawArgs>();
   auto* cmd = group->add_subcommand("draw", "Draw each map of a dungeon file as a PNG picture, one cell per square");

@@ -16,6 +16,7 @@
 #include "help_pages.hpp"
 #include "number_option.hpp"
 #include "usage_check.hpp"
+#include "zarv/version.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::span<const CommandGroup> groups_to_declare(const CLI::App& app, const std::
 int run(int argc, char** argv) {
   // Named here, so that usage lines say "zarv" however the program was run.
   CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game", "zarv"};
-  app.set_version_flag("--version", "zarv " + std::string(zarv_version()));
+  app.set_version_flag("--version", "zarv " + std::string(ZARV_VERSION));
   app.require_subcommand(1);
   app.fallthrough();
 
@@ -88,7 +89,7 @@ int run(int argc, char** argv) {
   // The build writes the manual page and the completion script with these.
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-bash-completion")) {
     const std::string text =
-        args[0] == "--generate-man" ? zarv::cli::man_page(app, zarv_version()) : zarv::cli::bash_completion(app);
+        args[0] == "--generate-man" ? zarv::cli::man_page(app, ZARV_VERSION) : zarv::cli::bash_completion(app);
     return zarv::cli::write_output("-", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})
                ? zarv::cli::kExitOk
                : zarv::cli::kExitFailed;

@@ -13,6 +13,7 @@
 
 #include "cli_support.hpp"
 #include "codec/limits.hpp"
+#include "convert/guard.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_render.hpp"
 #include "music/wav.hpp"
@@ -32,8 +33,8 @@ int run_detect(const DetectArgs& args) {
   if (args.inputs.size() == 1) {
     auto bytes = read_input(args.inputs.front());
     if (!bytes) return kExitFailed;
-    return finish(zarv_music_detect(bytes->data(), bytes->size()), {args.inputs.front(), bytes->span()}, "music",
-                  args.output, true);
+    return finish(convert::guarded([&] { return convert::music_detect(bytes->span()); }),
+                  {args.inputs.front(), bytes->span()}, "music", args.output, true);
   }
   std::string listing;
   int status = kExitOk;
@@ -43,15 +44,14 @@ int run_detect(const DetectArgs& args) {
       status = kExitFailed;
       continue;
     }
-    ZarvBuffer result = zarv_music_detect(bytes->data(), bytes->size());
-    if (result.error != nullptr) {
-      report_failure({path, bytes->span()}, "music", result.error);
+    const auto result = convert::guarded([&] { return convert::music_detect(bytes->span()); });
+    if (!result) {
+      report_failure({path, bytes->span()}, "music", result.error().message());
       status = kExitFailed;
     } else {
-      listing +=
-          terminal_line(path + ": " + std::string(reinterpret_cast<const char*>(result.data), result.len)) + "\n";
+      const auto tag = result->bytes();
+      listing += terminal_line(path + ": " + std::string(tag.begin(), tag.end())) + "\n";
     }
-    zarv_buffer_free(result);
   }
   const auto* text = reinterpret_cast<const std::uint8_t*>(listing.data());
   if (!write_output(args.output, {text, listing.size()})) return kExitFailed;
@@ -189,24 +189,17 @@ Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& 
   };
   const music::RenderOptions options{settings.gain_db,
                                      settings.max_seconds == 0 ? music::kNoSongLimit : settings.max_seconds};
-  try {
-    if (open_output) {
-      WavFileSink sink(open_output);
-      auto report = convert::music_render_mod(bytes, options, sink, progress);
-      bar.reset();
-      if (!report) return tl::unexpected(render_refused(report.error()));
-      return OutputBytes(std::move(sink).finish()).with_note(clip_note(report->clipped_samples, settings.gain_db));
-    }
-    auto rendered = convert::music_render_mod_wav_with(bytes, options, progress);
+  if (open_output) {
+    WavFileSink sink(open_output);
+    auto report = convert::music_render_mod(bytes, options, sink, progress);
     bar.reset();
-    if (!rendered) return tl::unexpected(render_refused(rendered.error()));
-    return OutputBytes(std::move(rendered->wav))
-        .with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
-  } catch (const std::exception&) {
-    // What the export's guard reports for the same fault; a batch runs this
-    // on worker threads, where nothing may escape.
-    return tl::unexpected(conversion_error::Panic{});
+    if (!report) return tl::unexpected(render_refused(report.error()));
+    return OutputBytes(std::move(sink).finish()).with_note(clip_note(report->clipped_samples, settings.gain_db));
   }
+  auto rendered = convert::music_render_mod_wav_with(bytes, options, progress);
+  bar.reset();
+  if (!rendered) return tl::unexpected(render_refused(rendered.error()));
+  return OutputBytes(std::move(rendered->wav)).with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
 }
 
 }  // namespace

@@ -318,7 +318,7 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   auto* sound = app.add_subcommand("sound", "Macintosh sounds");
   sound->require_subcommand(1);
   add_conversion(*sound, dispatch, "snd-to-wav", "Convert a 'snd ' resource (as extracted) to an 8-bit mono WAV",
-                 "Write the WAV file here", zarv_music_snd_to_wav, false, ".wav");
+                 "Write the WAV file here", convert::music_snd_to_wav, false, ".wav");
 }
 
 }  // namespace zarv::cli
