@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,25 @@ TEST(Identify, AResourceForkNeedsHeadersThatAgreeNotJustZeros) {
       {"map shorter than its header", changed(12, 29), "nothing"},
   };
   for (const auto& c : cases) EXPECT_EQ(identified(c.bytes), c.expected) << c.name;
+}
+
+TEST(Formats, OneRowPerKindEachNamedAndTakenByExportsOfTheHeader) {
+  std::ifstream header_file("../../include/zarv/zarv.h");
+  ASSERT_TRUE(header_file) << "run from tests/convert";
+  std::stringstream header;
+  header << header_file.rdbuf();
+  std::set<std::string_view> names;
+  std::set<FileKind> kinds;
+  for (const Format& format : formats()) {
+    EXPECT_TRUE(kinds.insert(format.kind).second) << format.name;
+    EXPECT_TRUE(names.insert(format.name).second) << format.name;
+    EXPECT_EQ(&format_of(format.kind), &format);
+    EXPECT_EQ(kind_name(format.kind), format.name);
+    EXPECT_FALSE(format.exports.empty()) << format.name;
+    for (const std::string_view name : format.exports)
+      EXPECT_NE(header.str().find("ZARV_API ZarvBuffer " + std::string(name) + "("), std::string::npos) << name;
+  }
+  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(FileKind::MacSound) + 1);
 }
 
 }  // namespace
