@@ -122,19 +122,19 @@ std::string index_html(const std::string& folder, const std::vector<Entry>& entr
   html += "<p>" + plural(entries.size(), "file", "files") + " found, " + std::to_string(shown) + " shown, " +
           std::to_string(entries.size() - shown) +
           " not. <a href=\"atlas.json\">atlas.json</a> lists them for scripts.</p>\n";
-  for (auto kind = convert::FileKind::Dungeon; kind <= convert::FileKind::MacSound;
-       kind = static_cast<convert::FileKind>(static_cast<int>(kind) + 1)) {
+  // One section per format of the library's registry, in its order.
+  for (const convert::Format& format : convert::formats()) {
     std::string rows;
     for (const auto& e : entries) {
-      if (!e.found || e.found->kind != kind) continue;
+      if (!e.found || e.found->kind != format.kind) continue;
       rows += "<tr><td><a href=\"" + html_escape(e.place.page) + "\">" + html_escape(e.place.title) + "</a></td><td>" +
               html_escape(e.found->summary);
       if (!e.problem.empty()) rows += "<br><span class=\"problem\">" + html_escape(e.problem) + "</span>";
       rows += "</td></tr>\n";
     }
     if (rows.empty()) continue;
-    html += "<h2>" + html_escape(convert::kind_name(kind)) +
-            "</h2>\n<table>\n<tr><th>file</th><th>summary</th></tr>\n" + rows + "</table>\n";
+    html += "<h2>" + html_escape(format.name) + "</h2>\n<table>\n<tr><th>file</th><th>summary</th></tr>\n" + rows +
+            "</table>\n";
   }
   std::string missing;
   for (const auto& e : entries) {
