@@ -417,6 +417,8 @@ class ErrorsNameTheNextStep(CommandTest):
             (["graphics", "png", archive, "0", "-1", "0", "-o", out], "cls2", "a whole number from 0 to 255", "-1"),
             (["resfork", "extract", fork, "snd", "32768", "-o", out], "id",
              "a whole number from -32768 to 32767", "32768"),
+            (["dungeon", "draw", self.dungeon, "--cell", "0", "-d", out], "--cell", "a whole number from 1 to 64", "0"),
+            (["atlas", self.samples, "-d", out, "-j", "-2"], "--jobs", "a whole number from 1 to 1024", "-2"),
         ]  # fmt: skip
         for args, option, accepted, value in cases:
             with self.subTest(args=args[:4]):

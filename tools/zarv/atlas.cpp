@@ -15,6 +15,7 @@
 #include "cli_support.hpp"
 #include "convert/identify.hpp"
 #include "json/writer.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -226,7 +227,8 @@ void add_atlas_command(CLI::App& app, Dispatch& dispatch) {
       "sounds, resources and executables, with an index of what could not be read");
   cmd->add_option("folder", args->folder, "The game folder, read with everything below it")->required();
   cmd->add_option("-d,--dir", args->site, "The site's folder (created if missing); open its index.html")->required();
-  cmd->add_option("-j,--jobs", args->jobs, "Files read at once (default: one per core)");
+  cmd->add_option("-j,--jobs", args->jobs, "Files read at once (default: one per core)")
+      ->transform(number_from(whole_number(1, 1024)));
   cmd->footer(
       "A second run over an unchanged folder rewrites nothing: each file of the site is written only when its "
       "bytes change, and the summary says how many were written and kept. Files the atlas cannot show are "

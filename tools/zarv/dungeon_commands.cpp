@@ -10,6 +10,7 @@
 #include "convert/operations.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -140,7 +141,9 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
                   "missing)");
   // Not listed: -o names one file everywhere, and the pictures are several.
   cmd->add_option("-o,--output", draw->output)->group("");
-  cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
+  cmd->add_option("--cell", draw->cell, "Pixels per square side")
+      ->transform(number_from(whole_number(1, 64)))
+      ->capture_default_str();
   cmd->footer(map_legend());
   cmd->callback([&dispatch, draw] { dispatch.action = [draw] { return run_draw(*draw); }; });
 }
