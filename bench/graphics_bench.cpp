@@ -22,6 +22,7 @@
 #include "convert/operations.hpp"
 #include "graphics/image/decoders/decoders.hpp"
 #include "graphics/image/encoders/encoders.hpp"
+#include "graphics/image/picture_png.hpp"
 #include "samples/graphics_samples.hpp"
 
 namespace {
@@ -234,6 +235,55 @@ void BM_DecodePngExportOnSamples(benchmark::State& state) {
   state.SetLabel(std::to_string(images) + " images per iteration");
 }
 
+// A dungeon map as the command draws it: 32 x 32 squares of 16 pixels in
+// eight tile colours, a grid between them and object marks.
+std::vector<std::uint8_t> map_like_picture(std::uint32_t side) {
+  static constexpr std::uint8_t kTiles[8][3] = {{40, 40, 48},  {206, 199, 178}, {90, 60, 40},  {120, 160, 200},
+                                                {150, 90, 60}, {100, 180, 100}, {200, 80, 80}, {160, 100, 200}};
+  std::vector<std::uint8_t> rgb(std::size_t{side} * side * 3);
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const std::uint32_t square = (x / 16) * 31 + (y / 16) * 17;
+      const bool grid = x % 16 == 0 || y % 16 == 0;
+      const bool mark = square % 5 == 0 && x % 16 > 5 && x % 16 < 10 && y % 16 > 5 && y % 16 < 10;
+      const std::uint8_t* c = grid ? kTiles[0] : mark ? kTiles[7] : kTiles[square % 7];
+      std::copy(c, c + 3, rgb.begin() + 3 * (std::ptrdiff_t{y} * side + x));
+    }
+  }
+  return rgb;
+}
+
+// Pictures the command draws, encoded as before (truecolour, every filter
+// tried: state.range(1) == 0) and for what they are (indexed colour, rows
+// unfiltered: 1); the size of the file is reported beside the time.
+void BM_PicturePng(benchmark::State& state) {
+  const int what = static_cast<int>(state.range(0));
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t width = 0, height = 0;
+  if (what < 0) {
+    width = height = 512;
+    rgb = map_like_picture(width);
+  } else {
+    const Image image = decoded(what);
+    const Sample& s = sample(what);
+    const auto buffer = zarv::bench::value_or_exit(image.to_rgb_buffer(s.palette), "the RGB buffer");
+    rgb.assign(buffer.begin(), buffer.end());
+    width = image.width;
+    height = image.height;
+  }
+  const bool indexed = state.range(1) != 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = indexed ? zarv::graphics::encode_picture_png(rgb, width, height)
+                       : zarv::graphics::encode_rgb_png(rgb, width, height);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(std::string(what < 0 ? "map picture 512 x 512" : form_name(what)) +
+                 (indexed ? ", indexed, unfiltered" : ", truecolour, every filter"));
+}
+
 void all_forms(benchmark::internal::Benchmark* b) {
   for (int form = 0; form < kForms; ++form) b->Arg(form);
 }
@@ -247,6 +297,7 @@ BENCHMARK(BM_MemcpyPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurPngStep)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpngDirect)->Arg(Body4)->Arg(Bits8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePngExportOnSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePng)->ArgsProduct({{-1, Body4, Bits8}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A failed conversion fails the run (exit 1), not only its line.
 ZARV_BENCHMARK_MAIN_FAILING_ON_ERRORS()

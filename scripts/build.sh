@@ -9,6 +9,7 @@
 #                  library, the zarv command and the sample writer
 #   --target NAME  builds NAME only (repeatable)
 # Other arguments go to CMake's configure step. ccache is used when present.
+# ZARV_JOBS sets how many compilers run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
@@ -17,9 +18,14 @@ jobs=${ZARV_JOBS:-$(nproc)}
 
 targets=()
 configure_args=()
+product=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --product) targets+=(zarv zarv_static_archive zarv-cli zarv-samples) ;;
+    --product)
+      # A user's build: no test suites, so their packages need not be there.
+      targets+=(zarv zarv_static_archive zarv-cli zarv-samples)
+      product=1
+      ;;
     --target)
       targets+=("$2")
       shift
@@ -61,6 +67,11 @@ case "$flavour" in
     ;;
 esac
 
+if [ "$flavour" = release ] || [ "$flavour" = asan ]; then
+  tests=ON
+  [ "$product" = 1 ] && tests=OFF
+  configure_args=(-DZARV_BUILD_TESTS=$tests "${configure_args[@]}")
+fi
 cmake -S . -B "build/$flavour" -G Ninja "${configure[@]}" "${configure_args[@]}" >/dev/null
 target_args=()
 for target in "${targets[@]}"; do target_args+=(--target "$target"); done

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== checking the Debian packages the build needs (installs what is missing)"
-scripts/install-deps.sh
+scripts/install-deps.sh demo
 echo "== building the library, the command and the sample writer into build/release (about two minutes the first time, seconds after)"
 scripts/build.sh release --product
 echo "== the zarv command is build/release/tools/zarv (scripts/install.sh puts it on your PATH)"

@@ -14,7 +14,7 @@ prefix=$(cd "$prefix" && pwd)
 
 build=${ZARV_BUILD_DIR:-}
 if [ -z "$build" ]; then
-  scripts/install-deps.sh
+  scripts/install-deps.sh build
   scripts/build.sh release --product >&2
   build=build/release
 fi

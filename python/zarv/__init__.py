@@ -32,6 +32,7 @@ export the loaded library lacks raises MissingExportError when called.
 
 from __future__ import annotations
 
+import base64
 import ctypes
 import json
 from dataclasses import dataclass
@@ -65,8 +66,9 @@ __all__ = [
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
     "Limits", "limits",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
-    "dungeon_to_dict", "dungeon_from_dict",
+    "dungeon_to_dict", "dungeon_from_dict", "dungeon_dict_problems", "dungeon_voproject_dict",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
+    "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
     "graphics_list",
     "music_detect", "music_hmp_to_smf", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
@@ -189,6 +191,17 @@ def dungeon_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes
     return dungeon_from_json(json.dumps(document), force=force)
 
 
+def dungeon_dict_problems(document: dict[str, Any]) -> list[str]:
+    """dungeon_json_problems for a document held as Python objects: the
+    problems as a list of strings (empty when there is none)."""
+    return cast("list[str]", json.loads(dungeon_json_problems(json.dumps(document))))
+
+
+def dungeon_voproject_dict(data: Input) -> dict[str, Any]:
+    """dungeon_voproject_json as Python objects (json.loads of the document)."""
+    return cast("dict[str, Any]", json.loads(dungeon_voproject_json(data)))
+
+
 # Savegames ----------------------------------------------------------------
 
 
@@ -228,15 +241,36 @@ def save_info_json(data: Input) -> str:
     summary JSON document, without the raw sections."""
 
 
+def _name_text(block: str) -> str | None:
+    """What a champion's Base64 name block shows before its first NUL, when
+    that is printable ASCII (the only text the library takes back)."""
+    shown = base64.b64decode(block).split(b"\0", 1)[0]
+    return shown.decode("ascii") if all(0x20 <= b < 0x7F for b in shown) else None
+
+
 def save_to_dict(data: Input) -> dict[str, Any]:
-    """save_to_json as Python objects (json.loads of the document)."""
-    return cast("dict[str, Any]", json.loads(save_to_json(data)))
+    """save_to_json as Python objects (json.loads of the document), with each
+    champion's name and title also as text ("name", "title"): set those to
+    rename a champion; save_from_dict checks that the game can hold them."""
+    document = cast("dict[str, Any]", json.loads(save_to_json(data)))
+    for champion in document.get("gameplay", {}).get("champions", []):
+        for key, block in (("name", "name1"), ("title", "name2")):
+            text = _name_text(champion[block])
+            if text is not None:
+                champion[key] = text
+    return document
 
 
 def save_from_dict(document: dict[str, Any], *, force: bool = False) -> bytes:
     """save_from_json for a document held as Python objects, checked the
     same way: InconsistentEdit unless force=True."""
     return save_from_json(json.dumps(document), force=force)
+
+
+def save_dict_problems(document: dict[str, Any]) -> list[str]:
+    """save_json_problems for a document held as Python objects: the
+    problems as a list of strings (empty when there is none)."""
+    return cast("list[str]", json.loads(save_json_problems(json.dumps(document))))
 
 
 # Graphics archives --------------------------------------------------------
@@ -395,3 +429,9 @@ def resfork_list(data: Input) -> list[dict[str, Any]]:
 def ovn_info_dict(data: Input) -> dict[str, Any]:
     """ovn_info_json as Python objects."""
     return cast("dict[str, Any]", json.loads(ovn_info_json(data)))
+
+
+def __dir__() -> list[str]:
+    """The package's API only: what `from zarv import *` gives, not the
+    names its code imports for itself."""
+    return sorted(__all__)

@@ -29,7 +29,8 @@ class GraphicsError(Error):
 
 
 class MusicError(Error):
-    """A song, module, sound or resource fork could not be converted."""
+    """A song, a module or a sound could not be converted (resource forks
+    raise ResourceForkError)."""
 
 
 class ResourceForkError(Error):

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codec/result.hpp"
+#include "json/key_path.hpp"
 #include "json/record_json.hpp"
 #include "json/writer.hpp"
 
@@ -51,14 +52,30 @@ Output as_json(const Problems& problems) {
   return out;
 }
 
+// Keys the conversion skipped: whatever a user set under them would not
+// reach the file, so each is named by its path, with the key most likely
+// meant.
+Problems unknown_key_problems(std::string_view text, const std::vector<json::UnknownKey>& unknown) {
+  Problems problems;
+  for (const auto& key : unknown) {
+    std::string problem =
+        "unknown key `" + json::key_path_at(text, key.offset) + "`: the file would not keep its value";
+    if (!key.nearest.empty()) problem += " (did you mean `" + key.nearest + "`?)";
+    problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
 // The document read once, converted as the conversion back to a file does
 // it (with its failures), and checked against what it converted to.
 template <typename Document, auto Rebuild>
 codec::Result<CheckedFile, ConvertError> from_json_checked(Bytes text, Problems (*problems)(Document, Bytes)) {
   if (!json::is_valid_utf8(text)) return tl::unexpected(NotUtf8Json{});
-  ZARV_TRY(document, json::from_json<Document>(text_of(text)));
+  std::vector<json::UnknownKey> unknown;
+  ZARV_TRY(document, json::from_json<Document>(text_of(text), &unknown));
   ZARV_TRY(written, ((document).*Rebuild)());
-  Problems found = problems(std::move(document), written.bytes());
+  Problems found = unknown_key_problems(text_of(text), unknown);
+  for (auto& problem : problems(std::move(document), written.bytes())) found.push_back(std::move(problem));
   return CheckedFile{std::move(written), std::move(found)};
 }
 

@@ -143,6 +143,11 @@ Problems save_value_problems(const saves::SaveDump& document) {
 
 Problems save_document_problems(saves::SaveDump document, Bytes written) {
   Problems problems;
+  // Names given as text reached the file (the conversion refuses those it
+  // cannot hold): compared as the bytes they became.
+  for (std::size_t i = 0; i < document.gameplay.champions.size(); ++i) {
+    if (!document.gameplay.champions[i].settle_text_names(i)) return problems;
+  }
   check_section_counts(problems, document);
   check_list_counts(problems, document);
   for (auto& problem : save_value_problems(document)) problems.push_back(std::move(problem));

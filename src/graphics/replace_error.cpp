@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "codec/limits.hpp"
+#include "graphics/archive.hpp"
 
 // The texts live beside the alternatives they render.
 namespace zarv::graphics::replace_error {
@@ -42,6 +43,14 @@ struct ReplaceErrorText {
         "pixel ({}, {}) is not opaque (alpha {}); only an image drawn over an underlay may have fully "
         "transparent pixels, where the underlay shows",
         e.x, e.y, e.alpha);
+  }
+  std::string operator()(const SharedItem& e) const {
+    std::string what = e.item == 0                    ? std::string("index")
+                       : e.kind == kKindUnderlayTable ? std::string("underlay table")
+                       : e.kind == kKindPalette       ? std::string("palette")
+                                                      : fmt::format("data of a record of kind {}", e.kind);
+    return fmt::format("item {} of the image is also the archive's {}; replacing the image would change that too",
+                       e.item, what);
   }
   std::string operator()(const VerifyMismatch& e) const {
     return "the rebuilt archive does not give back the image asked for (" + e.detail + "); nothing was written";

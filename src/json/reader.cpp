@@ -1,5 +1,7 @@
 #include "json/reader.hpp"
 
+#include "json/key_path.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -180,6 +182,10 @@ bool Reader::fail_invalid_length(std::size_t length, std::string_view expected) 
 }
 
 bool Reader::fail_missing_field(std::string_view name) { return fail(messages::missing_field(name)); }
+
+void Reader::record_unknown_key(std::string_view key, std::span<const std::string_view> known) {
+  unknown_keys_->push_back({pos_, std::string(key), nearest_key(key, known)});
+}
 
 bool Reader::fail_duplicate_field(std::string_view name) { return fail(messages::duplicate_field(name)); }
 

@@ -127,6 +127,15 @@ inline std::uint64_t digits_value(std::uint64_t w, unsigned n) {
 
 }  // namespace detail
 
+// A key that no member of the schema has, as a reader found it: the
+// offset just past the key's closing quote, the key, and the known key
+// nearest to it (empty when none is near enough to be the one meant).
+struct UnknownKey {
+  std::size_t offset = 0;
+  std::string key;
+  std::string nearest;
+};
+
 class Reader {
  public:
   // The nesting limit: the container that would open the 128th level is
@@ -205,6 +214,18 @@ class Reader {
   bool fail_invalid_type(std::string_view expected);
   bool fail_invalid_length(std::size_t length, std::string_view expected);
   bool fail_missing_field(std::string_view name);
+
+  // ---- Unknown members ----
+
+  // A member whose key the schema does not know is skipped. A reader given
+  // a list also records each such key with where it stood, so that an edit
+  // made under a misspelt key can be named instead of silently lost.
+  void collect_unknown_keys(std::vector<UnknownKey>* list) { unknown_keys_ = list; }
+  // Called by the schema's code for a key it skips; `known` are the keys it
+  // takes at this place.
+  void note_unknown_key(std::string_view key, std::span<const std::string_view> known) {
+    if (unknown_keys_ != nullptr) record_unknown_key(key, known);
+  }
   bool fail_duplicate_field(std::string_view name);
 
  private:
@@ -275,6 +296,9 @@ class Reader {
   bool colon_pending_ = false;
   std::string scratch_;
   std::optional<JsonError> error_;
+  std::vector<UnknownKey>* unknown_keys_ = nullptr;
+
+  void record_unknown_key(std::string_view key, std::span<const std::string_view> known);
 };
 
 template <std::integral T>

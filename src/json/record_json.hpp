@@ -190,6 +190,7 @@ bool read_record(Reader& r, T& out) {
       }
     }
     if (index == n) {
+      r.note_unknown_key(key, names);
       if (!r.skip_value()) return false;
       continue;
     }
@@ -334,10 +335,12 @@ codec::ByteBuffer to_pretty_json(const T& value) {
 }
 
 // Reads a whole document: one value of type T and nothing but whitespace
-// after it.
+// after it. Keys the schema does not know are skipped, and listed in
+// `unknown_keys` when one is given.
 template <class T>
-codec::Result<T, JsonError> from_json(std::string_view text) {
+codec::Result<T, JsonError> from_json(std::string_view text, std::vector<UnknownKey>* unknown_keys = nullptr) {
   Reader r(text);
+  r.collect_unknown_keys(unknown_keys);
   T value{};
   if (!read_value(r, value) || !r.finish()) return tl::unexpected(r.error());
   return value;

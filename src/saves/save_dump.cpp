@@ -25,6 +25,10 @@ struct SaveJsonErrorText {
     return fmt::format("field `{}`: {} bytes are not a whole number of {}-byte entries", e.field, e.length,
                        e.entry_size);
   }
+  std::string operator()(const BadNameText& e) const {
+    return fmt::format("field `{}`: \"{}\" is not a name the game can show: at most {} printable ASCII characters",
+                       e.field, e.text, e.width);
+  }
   std::string operator()(const SectionTooLong& e) const {
     return fmt::format("field `{}`: {} bytes exceed the {} that the dungeon header can count", e.field, e.length,
                        e.limit);
@@ -39,6 +43,31 @@ codec::Result<std::array<std::uint8_t, N>, JsonError> exact_bytes(const Base64Bl
   std::array<std::uint8_t, N> out{};
   std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
+}
+
+// A name block as a text name: what the bytes show before their first NUL.
+std::string shown_text(std::span<const std::uint8_t> bytes) {
+  const auto nul = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+  return std::string(bytes.begin(), nul);
+}
+
+// The N bytes of a name block for `text`: the block itself when the text is
+// what it shows already (its bytes after the NUL kept), else the text, a
+// NUL and zeros. The game keeps N - 1 characters and the NUL.
+template <std::size_t N>
+codec::Result<std::array<std::uint8_t, N>, JsonError> name_bytes(const std::optional<std::string>& text,
+                                                                 const std::array<std::uint8_t, N>& block,
+                                                                 std::string field) {
+  if (!text || *text == shown_text(block)) return block;
+  const bool printable = std::all_of(text->begin(), text->end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (!printable || text->size() > N - 1) return tl::unexpected(JsonError(BadNameText{std::move(field), *text, N - 1}));
+  std::array<std::uint8_t, N> out{};
+  std::copy(text->begin(), text->end(), out.begin());
+  return out;
+}
+
+std::string champion_field(std::size_t index, std::string_view member) {
+  return fmt::format("gameplay.champions[{}].{}", index, member);
 }
 
 // A section's bytes: copied from a document that is kept, moved out of one
@@ -180,13 +209,15 @@ ChampionJson ChampionJson::from_wire(const Champion& champion) {
   return out;
 }
 
-codec::Result<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const {
+codec::Result<Champion, JsonError> ChampionJson::to_wire(ByteOrder order, std::size_t index) const {
   ZARV_TRY(record, raw.bytes());
   if (record.size() != kChampionSize) {
     return tl::unexpected(JsonError(SuppressionError(SizeMismatch{kChampionSize, record.size()})));
   }
-  ZARV_TRY(first, exact_bytes<kName1Size>(name1, "champion.name1"));
-  ZARV_TRY(second, exact_bytes<kName2Size>(name2, "champion.name2"));
+  ZARV_TRY(first_block, exact_bytes<kName1Size>(name1, "champion.name1"));
+  ZARV_TRY(second_block, exact_bytes<kName2Size>(name2, "champion.name2"));
+  ZARV_TRY(first, name_bytes(name, first_block, champion_field(index, "name")));
+  ZARV_TRY(second, name_bytes(title, second_block, champion_field(index, "title")));
 
   Champion champion;
   champion.order = order;
@@ -197,6 +228,19 @@ codec::Result<Champion, JsonError> ChampionJson::to_wire(ByteOrder order) const 
     if (kChampionStats[i].written_back) champion.set_stat(kChampionStats[i], this->*kStatMembers[i]);
   }
   return champion;
+}
+
+codec::Result<void, JsonError> ChampionJson::settle_text_names(std::size_t index) {
+  if (!name && !title) return {};
+  ZARV_TRY(first_block, exact_bytes<kName1Size>(name1, "champion.name1"));
+  ZARV_TRY(second_block, exact_bytes<kName2Size>(name2, "champion.name2"));
+  ZARV_TRY(first, name_bytes(name, first_block, champion_field(index, "name")));
+  ZARV_TRY(second, name_bytes(title, second_block, champion_field(index, "title")));
+  name1 = Base64Block(first);
+  name2 = Base64Block(second);
+  name.reset();
+  title.reset();
+  return {};
 }
 
 GameplayJson GameplayJson::from_wire(const GameplaySections& gameplay) {
@@ -225,8 +269,8 @@ codec::Result<GameplaySections, JsonError> GameplayJson::to_wire(ByteOrder order
   std::copy(global_words.begin(), global_words.end(), out.global_words.begin());
 
   out.champions.reserve(champions.size());
-  for (const ChampionJson& champion : champions) {
-    ZARV_TRY(wire, champion.to_wire(order));
+  for (std::size_t i = 0; i < champions.size(); ++i) {
+    ZARV_TRY(wire, champions[i].to_wire(order, i));
     out.champions.push_back(wire);
   }
   out.timers.reserve(timers.size());

@@ -59,8 +59,16 @@ struct SectionTooLong {
   std::size_t length = 0;
   std::size_t limit = 0;
 };
+// A champion's name or title given as text that the record cannot hold:
+// the game shows printable ASCII, and keeps `width` characters before the
+// NUL that ends them.
+struct BadNameText {
+  std::string field;
+  std::string text;
+  std::size_t width = 0;
+};
 class JsonError : public codec::VariantError<Base64Failed, LengthMismatch, WrongVariant, SuppressionError,
-                                             NotWholeEntries, SectionTooLong> {
+                                             NotWholeEntries, SectionTooLong, BadNameText> {
  public:
   using VariantError::VariantError;
   std::string message() const;
@@ -137,14 +145,23 @@ struct ChampionJson {
   std::uint16_t food = 0;
   std::uint16_t water = 0;
   Base64Block raw;  // the whole 263-byte record
+  // The name and title as text, for people who edit the document by hand:
+  // never written on export; read, they stand for name1 and name2 (the
+  // text, a NUL, zeros), unless they say what those already show.
+  std::optional<std::string> name;
+  std::optional<std::string> title;
 
   static ChampionJson from_wire(const Champion& champion);
   // `raw` with the names and the written-back values put in at the offsets
-  // of `order`.
-  codec::Result<Champion, JsonError> to_wire(ByteOrder order) const;
+  // of `order`. `index` names the champion in messages.
+  codec::Result<Champion, JsonError> to_wire(ByteOrder order, std::size_t index = 0) const;
+  // The text names moved into name1 and name2, so that the document reads
+  // as the file it makes will read back.
+  codec::Result<void, JsonError> settle_text_names(std::size_t index);
 };
 ZARV_RECORD(ChampionJson, name1, name2, heroflag, cur_hp, max_hp, cur_stamina, max_stamina, cur_mp, max_mp, food, water,
-            raw)
+            raw, name, title)
+constexpr bool json_omit_absent(const ChampionJson*) { return true; }
 
 struct GameplayJson {
   SgbJson savegamebuffer;

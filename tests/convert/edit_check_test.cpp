@@ -135,5 +135,39 @@ TEST(EditCheck, ConvertsAndChecksFromOneReading) {
   EXPECT_EQ(refused.error().message(), "missing field `format` at line 1 column 2");
 }
 
+// A value set under a misspelt key reaches no file: the check names the key
+// by its path, with the key meant, in both kinds of document; the
+// conversion itself still ignores it.
+TEST(EditCheck, NamesEveryUnknownKey) {
+  auto with_key = [](std::string text, std::string_view after, std::string_view member) {
+    const std::size_t at = text.find(after);
+    EXPECT_NE(at, std::string::npos) << after;
+    text.insert(at + after.size(), member);
+    return text;
+  };
+  auto bytes = [](const std::string& text) {
+    return Bytes{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  };
+  const std::string save(save_document().to_pretty_json().text());
+  const std::string save_edited =
+      with_key(with_key(save, "\"champions\": [\n      {", "\"curhp\": 120, "), "\"gameplay\": {", "\"colour\": 1, ");
+  auto checked = save_from_json_checked(bytes(save_edited));
+  ASSERT_TRUE(checked) << checked.error().message();
+  EXPECT_EQ(checked->problems,
+            (Problems{"unknown key `.gameplay.colour`: the file would not keep its value",
+                      "unknown key `.gameplay.champions[0].curhp`: the file would not keep its value (did you mean "
+                      "`cur_hp`?)"}));
+  EXPECT_EQ(checked->file, *save_from_json(bytes(save)));
+
+  const std::string dungeon(dungeon_document().to_pretty_json().text());
+  auto dungeon_checked = dungeon_from_json_checked(bytes(with_key(dungeon, "{", "\"formt\": 1, ")));
+  ASSERT_TRUE(dungeon_checked) << dungeon_checked.error().message();
+  EXPECT_EQ(dungeon_checked->problems,
+            (Problems{"unknown key `.formt`: the file would not keep its value (did you mean `format`?)"}));
+  // Our own documents hold no key the conversion skips.
+  EXPECT_EQ(dungeon_from_json_checked(bytes(dungeon))->problems, Problems{});
+  EXPECT_EQ(save_from_json_checked(bytes(save))->problems, Problems{});
+}
+
 }  // namespace
 }  // namespace zarv::convert

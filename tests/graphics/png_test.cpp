@@ -10,6 +10,7 @@
 #include "codec/internal_fault.hpp"
 #include "graphics/archive_builder.hpp"
 #include "graphics/image/image.hpp"
+#include "graphics/image/picture_png.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -139,6 +140,40 @@ TEST(Png, EmptyImagesAndBadPalettesAreInternalFaults) {
   EXPECT_THROW(image_of(0, 4, {}).to_png(palette), InternalFault);
   EXPECT_THROW(image_of(4, 0, {}).to_png(palette), InternalFault);
   EXPECT_THROW(image_of(1, 1, {0}).to_png(ByteVector(8, 0)), InternalFault);
+}
+
+// Our own pictures: indexed at the smallest depth that holds their colours
+// (odd widths show the packing of each row), truecolour past 256 colours,
+// and every pixel read back by an independent decoder.
+TEST(PicturePng, IndexedAtTheSmallestDepthAndReadBackPixelForPixel) {
+  struct Case {
+    std::size_t colours;
+    std::uint32_t width, height;
+    std::uint8_t colour_type, depth;
+  };
+  const std::vector<Case> cases = {
+      {1, 7, 3, SPNG_COLOR_TYPE_INDEXED, 1},      {2, 9, 2, SPNG_COLOR_TYPE_INDEXED, 1},
+      {3, 5, 5, SPNG_COLOR_TYPE_INDEXED, 2},      {16, 13, 4, SPNG_COLOR_TYPE_INDEXED, 4},
+      {17, 17, 3, SPNG_COLOR_TYPE_INDEXED, 8},    {256, 32, 9, SPNG_COLOR_TYPE_INDEXED, 8},
+      {257, 33, 9, SPNG_COLOR_TYPE_TRUECOLOR, 8},
+  };
+  for (const Case& c : cases) {
+    ByteVector rgb;
+    for (std::size_t i = 0; i < std::size_t{c.width} * c.height; ++i) {
+      const auto k = static_cast<std::uint32_t>((i * 7) % c.colours);
+      // Colours that share bytes, so only whole triples tell them apart.
+      rgb.push_back(static_cast<std::uint8_t>(k * 3));
+      rgb.push_back(static_cast<std::uint8_t>(k >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(255 - k));
+    }
+    const auto png = encode_picture_png(rgb, c.width, c.height);
+    const ReadBack back = read_png(png);
+    EXPECT_EQ(back.ihdr.color_type, c.colour_type) << c.colours;
+    EXPECT_EQ(back.ihdr.bit_depth, c.depth) << c.colours;
+    EXPECT_EQ(back.rgb, rgb) << c.colours;
+  }
+  EXPECT_THROW(encode_picture_png({}, 0, 1), InternalFault);
+  EXPECT_THROW(encode_picture_png(ByteVector(5, 0), 1, 2), InternalFault);
 }
 
 }  // namespace

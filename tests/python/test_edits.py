@@ -4,6 +4,7 @@ one raises InconsistentEdit naming every problem, unless force=True."""
 from __future__ import annotations
 
 import json
+import re
 from typing import Any, Callable
 
 import pytest
@@ -135,3 +136,45 @@ def test_documents_as_dicts_write_back_byte_for_byte_and_are_checked(to_dict, fr
     with pytest.raises(zarv.InconsistentEdit):
         from_dict(document)
     assert from_dict(document, force=True) != samples[name]
+
+
+def test_champion_names_are_read_and_set_as_text(samples) -> None:
+    document = zarv.save_to_dict(samples["save-dos.dat"])
+    champion = document["gameplay"]["champions"][1]
+    assert (champion["name"], champion["title"]) != ("", "")
+    champion["name"], champion["title"] = "HAWK", "THE FEARLESS"
+    renamed = zarv.save_to_dict(zarv.save_from_dict(document))["gameplay"]["champions"][1]
+    assert (renamed["name"], renamed["title"]) == ("HAWK", "THE FEARLESS")
+
+    champion["name"] = "TOO LONG"
+    with pytest.raises(zarv.SavegameError,
+                       match=r"field `gameplay\.champions\[1\]\.name`: \"TOO LONG\" is not a name the game can show: "
+                             r"at most 7 printable ASCII characters"):
+        zarv.save_from_dict(document)
+
+
+def test_a_misspelt_key_is_refused_with_the_key_meant(samples) -> None:
+    for to_dict, from_dict, name, edit, meant in (
+            (zarv.save_to_dict, zarv.save_from_dict, "save-dos.dat",
+             lambda d: d["gameplay"]["champions"][0].update(curhp=120), ".gameplay.champions[0].curhp"),
+            (zarv.dungeon_to_dict, zarv.dungeon_from_dict, "dungeon-le.dat",
+             lambda d: d["header"].update(n_recrods=[]), ".header.n_recrods")):
+        document = to_dict(samples[name])
+        edit(document)
+        with pytest.raises(zarv.InconsistentEdit, match=re.escape(f"unknown key `{meant}`")):
+            from_dict(document)
+        assert from_dict(document, force=True) == samples[name]
+
+
+def test_every_json_function_has_its_dict_twin(samples) -> None:
+    dungeon = zarv.dungeon_to_dict(samples["dungeon-le.dat"])
+    save = zarv.save_to_dict(samples["save-dos.dat"])
+    assert zarv.dungeon_dict_problems(dungeon) == [] and zarv.save_dict_problems(save) == []
+    extra_tile(dungeon)
+    hit_points_above_maximum(save)
+    assert zarv.dungeon_dict_problems(dungeon)[0] == "map 1: 21 tiles for 5 x 4 squares (20)"
+    assert zarv.save_dict_problems(save) == ["gameplay.champions[1] (VESSA): cur_hp 65 is above max_hp 64"]
+    project = zarv.dungeon_voproject_dict(samples["dungeon-le.dat"])
+    assert project == json.loads(zarv.dungeon_voproject_json(samples["dungeon-le.dat"]))
+    # dir() shows the API, not the names the package imports for itself.
+    assert dir(zarv) == sorted(zarv.__all__) and "cast" not in dir(zarv)

@@ -9,10 +9,12 @@ import os
 import re
 import resource
 import signal
+import struct
 import subprocess
 import tempfile
 import unittest
 import wave
+import zlib
 from pathlib import Path
 
 ZARV = os.environ["ZARV"]
@@ -184,6 +186,9 @@ class Mistakes(CommandTest):
             (["dungeon", "to-json", "--ouput", "x", "y"],
              "zarv: unknown option '--ouput' for 'zarv dungeon to-json'; did you mean '--output'?\n"),
             (["qqq"], "zarv: unknown command 'qqq' (one of: "),
+            (["dungeon", "to-json", "--frobnicate", "x"],
+             "zarv: unknown option '--frobnicate' for 'zarv dungeon to-json' (one of: --help, --output, --dir, "
+             "--recursive, --jobs, --version, --max-input, --quiet, --verbose)"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
@@ -390,6 +395,12 @@ class ErrorsNameTheNextStep(CommandTest):
                 self.assertIn("\nEXAMPLES:\n  zarv " + group, text)
                 self.assertIn("\nSEE ALSO:\n", text)
                 self.assertNotIn("-h,--help", text)
+                # Every command of the group shows how it is run.
+                listing = text.split("\nSubcommands:\n")[1].split("\n\n")[0] if "\nSubcommands:\n" in text else ""
+                for leaf in [line.split()[0] for line in listing.splitlines() if line.startswith("  ")]:
+                    status, out, _ = run(group, leaf, "--help")
+                    self.assertEqual(status, 0)
+                    self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
 
     def test_numeric_options_refuse_what_is_not_a_number_in_their_range(self):
         song, archive, fork = self.samples / "song.mod", self.samples / "graphics-v4-le.dat", self.samples / "sounds.rsrc"
@@ -479,6 +490,12 @@ class ErrorsNameTheNextStep(CommandTest):
         self.assertIn(".B zarv dungeon draw dungeon.dat \\-d maps\n", page)
         self.assertIn("1 floor: rgb(206, 199, 178)", page)
         self.assertIn("square (x, y) is tile x * height + y", page)
+        # Prose is filled by the reader; only laid-out lines stay as they are.
+        inside_no_fill = False
+        for line in page.splitlines():
+            inside_no_fill = (inside_no_fill or line == ".nf") and line != ".fi"
+            if inside_no_fill:
+                self.assertLessEqual(len(line), 100, line)
 
 
 class Folders(CommandTest):
@@ -600,6 +617,22 @@ class SafeEditing(CommandTest):
                     status, out, _ = run(*shown, target)
                     self.assertIn(b'"cur_hp": 7', out)
 
+    def test_a_champion_is_renamed_as_text(self):
+        def rename(d):
+            d["gameplay"]["champions"][0].update(name="HAWK", title="OF THE NORTH")
+        target = self.work / "out.dat"
+        status, _, err = run("save", "from-json", self.edited("save", "save-dos.dat", rename), "-o", target)
+        self.assertEqual((status, err), (0, ""))
+        status, out, _ = run("save", "info", target)
+        self.assertRegex(out.decode(), r"\n\* HAWK +OF THE NORTH ")
+
+        def too_wide(d):
+            d["gameplay"]["champions"][2]["title"] = "T" * 20
+        status, _, err = run("save", "from-json", self.edited("save", "save-dos.dat", too_wide), "-o", target)
+        self.assertEqual(status, 1)
+        self.assertIn(f'field `gameplay.champions[2].title`: "{"T" * 20}" is not a name the game can show: at most 19 '
+                      "printable ASCII characters\n", err)
+
     def test_a_fixed_length_list_of_the_wrong_length_names_its_length(self):
         for count, change in ((17, lambda d: d["header"]["n_records"].append(0)),
                               (15, lambda d: d["header"]["n_records"].pop())):
@@ -632,6 +665,12 @@ class SafeEditing(CommandTest):
         def impossible_values(d):
             d["gameplay"]["champions"][2]["cur_hp"] = 151
             d["gameplay"]["savegamebuffer"]["player_y"] = 30
+
+        def misspelt_save_key(d):
+            d["gameplay"]["champions"][0]["curhp"] = 120
+
+        def misspelt_dungeon_key(d):
+            d["map_bodies"][0]["tilez"] = []
         cases = [
             ("dungeon", "dungeon-le.dat", extra_tile,
              ["\n  map 1: 21 tiles for 5 x 4 squares (20)",
@@ -651,6 +690,11 @@ class SafeEditing(CommandTest):
             ("save", "save-dos.dat", impossible_values,
              ["\n  gameplay.savegamebuffer: the party stands at (3, 30), outside map 0 (7 x 1 squares)",
               "\n  gameplay.champions[2] (KADRU): cur_hp 151 is above max_hp 150"]),
+            ("save", "save-dos.dat", misspelt_save_key,
+             ["\n  unknown key `.gameplay.champions[0].curhp`: the file would not keep its value (did you mean "
+              "`cur_hp`?)"]),
+            ("dungeon", "dungeon-le.dat", misspelt_dungeon_key,
+             ["\n  unknown key `.map_bodies[0].tilez`: the file would not keep its value (did you mean `tiles`?)"]),
         ]
         for group, sample, change, reasons in cases:
             with self.subTest(change=change.__name__):
@@ -667,6 +711,30 @@ class SafeEditing(CommandTest):
                 status, _, err = run(group, "from-json", "--force", document, "-o", target)
                 self.assertEqual((status, err), (0, ""))
                 self.assertNotEqual(target.read_bytes(), b"old")
+
+
+    def test_a_document_of_another_kind_is_named_with_the_command_that_takes_it(self):
+        status, project, _ = run("dungeon", "voproject", self.samples / "dungeon-le.dat")
+        self.assertEqual(status, 0)
+        (self.work / "project.json").write_bytes(project)
+        documents = {}
+        for group, sample in (("dungeon", "dungeon-le.dat"), ("save", "save-dos.dat")):
+            documents[group] = self.edited(group, sample, lambda d: None).rename(self.work / f"{group}.json")
+        cases = [
+            ("dungeon", documents["save"], "this is a savegame document, not a dungeon document: "
+                                           "`zarv save from-json` converts it back"),
+            ("save", documents["dungeon"], "this is a dungeon document, not a savegame document: "
+                                           "`zarv dungeon from-json` converts it back"),
+            ("dungeon", self.work / "project.json",
+             "this is an editor-project document, not a dungeon document: it has no way back to a file; "
+             "`zarv dungeon to-json` gives the document that does"),
+        ]
+        for group, document, message in cases:
+            for force in ([], ["--force"]):
+                with self.subTest(group=group, document=document.name, force=force):
+                    status, _, err = run(group, "from-json", *force, document, "-o", self.work / "out.dat")
+                    self.assertEqual((status, err), (1, f"zarv: {document}: {message}\n"))
+                    self.assertFalse((self.work / "out.dat").exists())
 
 
 class SaveInfo(CommandTest):
@@ -1239,6 +1307,41 @@ class Music(CommandTest):
         self.assertIn("song too long: 19.2 s, at most 5.0 s allowed; raise --max-seconds", err)
 
 
+def read_png_rgb(data):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB PNG that is not interlaced, as zarv writes them."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 2, 0)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), 3 * width, [], bytearray(3 * width)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b, c = (line[i - 3] if i >= 3 else 0), prev[i], (prev[i - 3] if i >= 3 else 0)
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, 3)])
+        prev = line
+    return width, height, rows
+
+
+def write_png_rgb(width, height, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 class GraphicsEditing(CommandTest):
     def extracted(self, archive=None, status=0):
         folder = self.work / "images"
@@ -1322,6 +1425,80 @@ class GraphicsEditing(CommandTest):
                 self.assertEqual(status, 1)
                 self.assertTrue(err.startswith(f"zarv: {folder / 'manifest.json'}: {message}"), err)
                 self.assertFalse((self.work / "out.dat").exists())
+
+    def test_pack_refuses_an_image_listed_twice_naming_both_lines(self):
+        folder = self.extracted()
+        manifest = json.loads((folder / "manifest.json").read_text())
+        manifest["images"].append(dict(manifest["images"][0], png="001-002-001.png"))
+        text = json.dumps(manifest, indent=2)
+        (folder / "manifest.json").write_text(text)
+        starts = [n for n, line in enumerate(text.splitlines(), 1) if line.strip() == "{"][1:]
+        out = self.work / "out.dat"
+        status, _, err = run("graphics", "pack", folder, "-o", out)
+        self.assertEqual((status, err), (1, f"zarv: {folder / 'manifest.json'}: image (1, 1, 0) is listed at line "
+                                            f"{starts[0]} and again at line {starts[-1]}; list each image once\n"))
+        self.assertFalse(out.exists())
+
+    def test_pack_refuses_special_files_before_reading_them(self):
+        folder = self.extracted()
+        png = folder / "001-002-000.png"
+        out = self.work / "out.dat"
+
+        def fifo():
+            png.unlink()
+            os.mkfifo(png)
+
+        def endless():
+            png.unlink()
+            png.symlink_to("/dev/zero")
+
+        def large():
+            png.unlink()
+            png.write_bytes(bytes(2_000_000))
+
+        cases = [(fifo, [], "is a named pipe, not a regular file; pack reads only regular files"),
+                 (endless, [], "is a character device, not a regular file; pack reads only regular files"),
+                 (large, ["--max-input", "1M"],
+                  "2000000 bytes, more than --max-input allows (1048576); raise --max-input to read it")]
+        for make, options, message in cases:
+            with self.subTest(message):
+                make()
+                # A pipe with no writer must not hold the command up.
+                proc = subprocess.run([ZARV, *options, "graphics", "pack", str(folder), "-o", str(out)],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, f"zarv: {png}: {message}\n"))
+                self.assertFalse(out.exists())
+
+    def test_pack_and_replace_say_which_other_images_a_change_touched(self):
+        folder = self.extracted()
+        # The top rows of (1, 1, 0) recoloured; the overlay (3, 0, 0) is drawn
+        # over its item and shows some of them.
+        base = folder / "001-001-000.png"
+        width, height, rows = read_png_rgb(base.read_bytes())
+        colours = sorted({pixel for row in rows for pixel in row})
+        following = {colour: colours[(k + 1) % len(colours)] for k, colour in enumerate(colours)}
+        base.write_bytes(write_png_rgb(width, height, [[following[p] for p in row] if y < 10 else row
+                                                       for y, row in enumerate(rows)]))
+        packed = self.work / "packed.dat"
+        status, _, err = run("graphics", "pack", folder, "-o", packed)
+        self.assertEqual(status, 0, err)
+        _, overlay_now, _ = run("graphics", "png", packed, "3", "0", "0")
+        before, after = read_png_rgb((folder / "003-000-000.png").read_bytes())[2], read_png_rgb(overlay_now)[2]
+        changed = sum(p != q for row, new_row in zip(before, after) for p, q in zip(row, new_row))
+        self.assertGreater(changed, 0)
+        note = (f"image (3, 0, 0) also changes: {changed} pixels look different (it is drawn over item 2, which was "
+                "re-encoded)\n")
+        self.assertEqual(err, "image (1, 1, 0) replaced (item 2, C4towns)\n" + note +
+                         "packed 8 images: 1 re-encoded, 7 unchanged\n")
+
+        replaced = self.work / "replaced.dat"
+        status, _, err = run("graphics", "replace", self.archive, "1-1-0", base, "-o", replaced)
+        self.assertEqual((status, err), (0, "image (1, 1, 0) replaced (item 2, C4towns)\n" + note))
+        self.assertEqual(replaced.read_bytes(), packed.read_bytes())
+        # A PNG as extracted gives the archive back, byte for byte.
+        status, _, err = run("graphics", "replace", self.archive, "1-2-0", folder / "001-002-000.png", "-o", replaced)
+        self.assertEqual((status, err), (0, "image (1, 2, 0) unchanged\n"))
+        self.assertEqual(replaced.read_bytes(), self.archive.read_bytes())
 
     def test_no_output_is_written_over_an_input(self):
         folder = self.extracted()

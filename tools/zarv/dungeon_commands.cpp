@@ -128,7 +128,8 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
       *group, dispatch,
       "Convert a lossless JSON document back to the dungeon file; an inconsistent document (counts its lists "
       "contradict, a file that would read back differently) is refused unless --force is given",
-      "Write the dungeon file here", {convert::dungeon_from_json, convert::dungeon_from_json_checked});
+      "Write the dungeon file here",
+      {convert::dungeon_from_json, convert::dungeon_from_json_checked, DocumentKind::Dungeon});
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
                  "Write the JSON here", convert::dungeon_voproject_json, true, ".voproject.json");

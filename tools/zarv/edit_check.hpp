@@ -11,6 +11,7 @@
 #include "cli_support.hpp"
 #include "codec/result.hpp"
 #include "convert/edit_check.hpp"
+#include "document_kind.hpp"
 
 namespace zarv::cli {
 
@@ -26,6 +27,9 @@ struct DocumentCheck {
   // The same conversion with the problems of the edit, the document read
   // once for both.
   codec::Result<convert::CheckedFile, convert::ConvertError> (*checked)(convert::Bytes text);
+  // The kind of document the command takes: a failed document of another
+  // kind is named as such, with the command that takes it.
+  DocumentKind kind;
 };
 
 // The document back to a file, refused when it is inconsistent (unless

@@ -15,6 +15,8 @@ const std::vector<GroupHelp>& group_help() {
        {{"zarv dungeon to-json dungeon.dat -o dungeon.json", "the dungeon as its lossless JSON document"},
         {"zarv dungeon from-json dungeon.json -o dungeon.dat", "the edited document back, checked"},
         {"zarv dungeon draw dungeon.dat -d maps", "maps/map-00.png, ... and maps/index.html with the legend"},
+        {"zarv dungeon voproject dungeon.dat -o project.json",
+         "the editor-project document: maps, squares and every object decoded"},
         {"zarv dungeon to-json -r game/ -d json", "every dungeon file below game/; other files are skipped"}},
        {"zarv save (a savegame keeps its own copy of the dungeon)", "zarv atlas (every map of a game folder)"}},
       {"save",
@@ -23,7 +25,8 @@ const std::vector<GroupHelp>& group_help() {
         {"zarv save from-json save.json -o save.dat", "the edited document back; impossible values are refused"}},
        {"zarv dungeon (the dungeon file the savegame started from)"}},
       {"graphics",
-       {{"zarv graphics list graphics.dat", "every image record: class numbers, size, payload form"},
+       {{"zarv graphics header graphics.dat", "the format version, byte order and entry count as JSON"},
+        {"zarv graphics list graphics.dat", "every image record: class numbers, size, payload form"},
         {"zarv graphics png graphics.dat 3 0 0 -o door.png", "one image, chosen by its class numbers"},
         {"zarv graphics extract graphics.dat -d images", "every image as CLS1-CLS2-CLS4.png"},
         {"zarv graphics extract dos/graphics.dat mac/graphics.dat -d images",
@@ -36,6 +39,7 @@ const std::vector<GroupHelp>& group_help() {
       {"music",
        {{"zarv music detect song.hmp", "the container: hmp, smf, mod or modplayer41a"},
         {"zarv music hmp-to-mid song.hmp -o song.mid", "an HMP song as a MIDI file"},
+        {"zarv music p41a-to-mod song.p41a -o song.mod", "a packed module as a ProTracker module"},
         {"zarv music render song.mod --gain -6 -o song.wav", "a module played into a WAV file, with headroom"}},
        {"zarv sound (Macintosh sounds)", "zarv resfork (the resource forks they come in)"}},
       {"ovn",
@@ -82,6 +86,29 @@ void hide_help_options(CLI::App& command) {
   }
 }
 
+// The examples of one command of a group: those that run it, at most two.
+std::string leaf_examples(const GroupHelp& help, const std::string& leaf) {
+  constexpr std::size_t kShown = 2;
+  const std::string runs = "zarv " + std::string(help.group) + " " + leaf;
+  std::string text;
+  std::size_t shown = 0;
+  for (const Example& e : help.examples) {
+    const std::string command(e.command);
+    const std::size_t at = command.find(runs);
+    const std::size_t after = at + runs.size();
+    if (at == std::string::npos || (after < command.size() && command[after] != ' ')) continue;
+    text += "  " + command + "\n      " + std::string(e.effect) + "\n";
+    if (++shown == kShown) break;
+  }
+  return text.empty() ? text : "EXAMPLES:\n" + text;
+}
+
+void add_footer(CLI::App& command, const std::string& text) {
+  if (text.empty()) return;
+  const std::string before = command.get_footer();
+  command.footer((before.empty() ? "" : before + "\n\n") + text);
+}
+
 }  // namespace
 
 void add_help_footers(CLI::App& app) {
@@ -90,8 +117,9 @@ void add_help_footers(CLI::App& app) {
     const auto found = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == help.group; });
     if (found.empty()) continue;
     CLI::App* group = found.front();
-    const std::string before = group->get_footer();
-    group->footer((before.empty() ? "" : before + "\n\n") + footer_of(help));
+    for (CLI::App* leaf : group->get_subcommands([](const CLI::App*) { return true; }))
+      add_footer(*leaf, leaf_examples(help, leaf->get_name()));
+    add_footer(*group, footer_of(help));
   }
 }
 

@@ -38,6 +38,37 @@ std::string roff_lines(std::string_view text) {
   return out;
 }
 
+// A command's footer for the page: a paragraph laid out in short lines (a
+// legend, a table) keeps its lines; prose, written as one long line, is
+// filled to the reader's width like the rest of the page.
+std::string footer_paragraphs(std::string_view footer) {
+  constexpr std::size_t kLaidOut = 100;
+  std::string out;
+  std::size_t start = 0;
+  while (start < footer.size()) {
+    std::size_t end = footer.find("\n\n", start);
+    if (end == std::string_view::npos) end = footer.size();
+    const std::string_view paragraph = footer.substr(start, end - start);
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at <= paragraph.size();) {
+      const std::size_t line_end = std::min(paragraph.find('\n', at), paragraph.size());
+      longest = std::max(longest, line_end - at);
+      at = line_end + 1;
+    }
+    if (!paragraph.empty()) {
+      if (longest <= kLaidOut) {
+        out += ".PP\n.nf\n" + roff_lines(paragraph) + ".fi\n";
+      } else {
+        std::string joined(paragraph);
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        out += ".PP\n" + roff(joined) + "\n";
+      }
+    }
+    start = end + 2;
+  }
+  return out;
+}
+
 std::string examples_section() {
   std::string out = ".SH EXAMPLES\n";
   for (const GroupHelp& help : group_help()) {
@@ -80,8 +111,7 @@ void describe_command(const CLI::App& command, const std::string& path, std::str
     const auto& groups = group_help();
     const bool has_examples = std::any_of(groups.begin(), groups.end(),
                                           [&](const GroupHelp& help) { return help.group == command.get_name(); });
-    if (!command.get_footer().empty() && !has_examples)
-      out += ".PP\n.nf\n" + roff_lines(command.get_footer()) + ".fi\n";
+    if (!command.get_footer().empty() && !has_examples) out += footer_paragraphs(command.get_footer());
     return;
   }
   for (const CLI::App* sub : subs) describe_command(*sub, path + " " + sub->get_name(), out);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/image/image.hpp"
+#include "graphics/image/picture_png.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -208,7 +208,7 @@ Picture with_coordinate_labels(const Picture& map_picture, const MapGrid& map, u
 }
 
 codec::ByteBuffer encode_png(const Picture& picture) {
-  return graphics::encode_rgb_png(picture.rgb, picture.width, picture.height);
+  return graphics::encode_picture_png(picture.rgb, picture.width, picture.height);
 }
 
 std::string map_legend_html() {

@@ -93,7 +93,8 @@ void add_save_commands(CLI::App& app, Dispatch& dispatch) {
                         "(header counts its sections contradict, a champion or timer list its count contradicts, "
                         "the party off its map, hit points above their maximum, an edit the file would not keep) is "
                         "refused unless --force is given",
-                        "Write the savegame here", {convert::save_from_json, convert::save_from_json_checked});
+                        "Write the savegame here",
+                        {convert::save_from_json, convert::save_from_json_checked, DocumentKind::Savegame});
 }
 
 }  // namespace zarv::cli

@@ -42,7 +42,10 @@ std::vector<std::string> option_names(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::App* level = &app; level != nullptr; level = level->get_parent()) {
     for (const CLI::Option* option : level->get_options()) {
-      for (const auto& l : option->get_lnames()) names.push_back("--" + l);
+      // Every level has its own --help: each name is listed once.
+      for (const auto& l : option->get_lnames()) {
+        if (std::find(names.begin(), names.end(), "--" + l) == names.end()) names.push_back("--" + l);
+      }
     }
   }
   return names;
