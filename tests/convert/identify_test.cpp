@@ -32,7 +32,8 @@ TEST(Identify, AResourceForkNeedsHeadersThatAgreeNotJustZeros) {
     put32(out, at, value);
     return out;
   };
-  const std::uint32_t map_at = (fork[4] << 24) | (fork[5] << 16) | (fork[6] << 8) | fork[7];
+  const std::uint32_t map_at =
+      std::uint32_t{fork[4]} << 24 | std::uint32_t{fork[5]} << 16 | std::uint32_t{fork[6]} << 8 | fork[7];
   const struct {
     const char* name;
     Bytes bytes;

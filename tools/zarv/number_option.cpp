@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <optional>
 
 namespace zarv::cli {
 namespace {
