@@ -248,6 +248,44 @@ ZARV_API ZarvBuffer zarv_ovn_info_json(const uint8_t *data, size_t len);
  * does not parse is an error, as for zarv_ovn_info_json. */
 ZARV_API ZarvBuffer zarv_ovn_roundtrip_ok(const uint8_t *data, size_t len);
 
+/* A dungeon file (either byte order) as a Tiled map (.tmj, JSON as Tiled
+ * 1.8 reads and writes it): one group layer per level holding its squares
+ * (a tile layer; tile byte b is gid b + 1 of the tileset
+ * "dungeon-squares.tsj" beside the map) and its objects (an object layer; each
+ * object's class is its kind, every field of its record a named property,
+ * held objects pointing to their holder), the descriptor's fields as the
+ * group's properties, and the header, the text database and records on no
+ * square kept too. A file whose stored derived data disagrees with what its
+ * content derives carries an "exportNote" map property saying where. */
+ZARV_API ZarvBuffer zarv_dungeon_to_tiled_json(const uint8_t *data, size_t len);
+
+/* The files beside the map: the tileset ("dungeon-squares.tsj": each tile's
+ * type named, its flag bits as properties), its picture
+ * ("dungeon-squares.png", the 256 tile bytes, 16 a row, 32 x 32 pixels
+ * each), the project file (.tiled-project,
+ * every object kind a custom class with its members and defaults) and the
+ * object types file the project names ("dungeon-objecttypes.xml", the
+ * same classes as Tiled 1.8 reads object types). They are the same for
+ * every dungeon; the input must still be a dungeon file. */
+ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_json(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_png(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_project_json(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_xml(const uint8_t *data, size_t len);
+
+/* A Tiled map (as zarv_dungeon_to_tiled_json wrote it, edited and saved by
+ * Tiled or a script) back to the dungeon file. Everything the file derives
+ * is derived: each square's objects flag, object identifiers, chains,
+ * the object list and columns, counts, offsets and packed descriptor
+ * words; an untouched map gives back the file it came from, byte for byte.
+ * A map the file cannot hold fails with every problem, joined by "; ". The
+ * input must be UTF-8. */
+ZARV_API ZarvBuffer zarv_dungeon_from_tiled_json(const uint8_t *data, size_t len);
+
+/* The problems zarv_dungeon_from_tiled_json would refuse a map for, as a
+ * JSON array of strings, one per problem ("[]" when there is none), each
+ * naming the level, square or object (Tiled id and class) and field. */
+ZARV_API ZarvBuffer zarv_dungeon_tiled_problems(const uint8_t *data, size_t len);
+
 #ifdef __cplusplus
 }
 #endif

@@ -67,6 +67,8 @@ __all__ = [
     "Limits", "limits",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "dungeon_to_dict", "dungeon_from_dict", "dungeon_dict_problems", "dungeon_voproject_dict",
+    "dungeon_to_tiled_json", "dungeon_tiled_tileset_json", "dungeon_tiled_tileset_png", "dungeon_tiled_project_json",
+    "dungeon_tiled_object_types_xml", "dungeon_from_tiled_json", "dungeon_tiled_problems",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
     "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
@@ -200,6 +202,50 @@ def dungeon_dict_problems(document: dict[str, Any]) -> list[str]:
 def dungeon_voproject_dict(data: Input) -> dict[str, Any]:
     """dungeon_voproject_json as Python objects (json.loads of the document)."""
     return cast("dict[str, Any]", json.loads(dungeon_voproject_json(data)))
+
+
+@export(_TEXT, DungeonError)
+def dungeon_to_tiled_json(data: Input) -> str:
+    """A dungeon file as a Tiled map (.tmj): a group layer per level with
+    its squares and objects, every field a named property.
+
+    A file whose stored derived data disagrees with its content carries an
+    "exportNote" map property saying where.
+    """
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_tileset_json(data: Input) -> str:
+    """The tileset the map names ("dungeon-squares.tsj"): each tile's type
+    named, its flag bits as properties."""
+
+
+@export(_BYTES, DungeonError)
+def dungeon_tiled_tileset_png(data: Input) -> bytes:
+    """The tileset picture the map names ("dungeon-squares.png")."""
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_project_json(data: Input) -> str:
+    """The Tiled project file: every object kind a class with its members."""
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_object_types_xml(data: Input) -> str:
+    """The object types file the project names ("dungeon-objecttypes.xml")."""
+
+
+@export(_TEXT, DungeonError, text=True)
+def dungeon_tiled_problems(text: TextInput) -> str:
+    """What dungeon_from_tiled_json would refuse a map for, as a JSON array
+    of strings, one per problem ("[]" when there is none)."""
+
+
+@export(_BYTES, DungeonError, text=True)
+def dungeon_from_tiled_json(text: TextInput) -> bytes:
+    """A Tiled map made by dungeon_to_tiled_json (edited or not) back to
+    the dungeon file; raises DungeonError naming every problem of a map
+    the file cannot hold."""
 
 
 # Savegames ----------------------------------------------------------------
