@@ -17,6 +17,7 @@
 #include "mac/resource_fork.hpp"
 #include "mac/snd.hpp"
 #include "music/wav.hpp"
+#include "number_option.hpp"
 #include "output_budget.hpp"
 #include "resource_names.hpp"
 
@@ -296,7 +297,9 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("input", extract->input, "Input file, or - for standard input")->required();
   cmd->add_option("type", extract->type, "Resource type, 1 to 4 characters, padded with spaces (snd, TEXT)")
       ->required();
-  cmd->add_option("id", extract->id, "Resource id, -32768 to 32767")->required()->check(CLI::Range(-32768, 32767));
+  cmd->add_option("id", extract->id, "Resource id, -32768 to 32767")
+      ->required()
+      ->transform(number_from(whole_number(-32768, 32767)));
   cmd->add_option("-o,--output", extract->output, "Write the payload here (default: standard output)");
   cmd->callback([&dispatch, extract] { dispatch.action = [extract] { return run_fork_extract(*extract); }; });
 
@@ -315,7 +318,7 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   auto* sound = app.add_subcommand("sound", "Macintosh sounds");
   sound->require_subcommand(1);
   add_conversion(*sound, dispatch, "snd-to-wav", "Convert a 'snd ' resource (as extracted) to an 8-bit mono WAV",
-                 "Write the WAV file here", zarv_music_snd_to_wav, false, ".wav");
+                 "Write the WAV file here", convert::music_snd_to_wav, false, ".wav");
 }
 
 }  // namespace zarv::cli
