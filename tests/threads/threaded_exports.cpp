@@ -64,6 +64,7 @@ std::vector<Call> every_call() {
   using namespace zarv::samples;
   std::vector<Call> calls;
   calls.push_back({"zarv_version", [] { return Result{true, zarv_version()}; }});
+  calls.push_back({"zarv_limit", [] { return Result{true, std::to_string(zarv_limit("max_song_seconds"))}; }});
 
   for (Order order : {Order::Little, Order::Big}) {
     const std::string o = order == Order::Little ? "le" : "be";
@@ -77,6 +78,17 @@ std::vector<Call> every_call() {
     add(calls, "zarv_dungeon_from_json " + o, zarv_dungeon_from_json, document);
     add(calls, "zarv_dungeon_from_json cut " + o, zarv_dungeon_from_json, cut(document, document.size() / 2));
     add(calls, "zarv_dungeon_json_problems " + o, zarv_dungeon_json_problems, document);
+    add(calls, "zarv_dungeon_to_tiled_json " + o, zarv_dungeon_to_tiled_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_tileset_json " + o, zarv_dungeon_tiled_tileset_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_tileset_png " + o, zarv_dungeon_tiled_tileset_png, dungeon);
+    add(calls, "zarv_dungeon_tiled_project_json " + o, zarv_dungeon_tiled_project_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_object_types_xml " + o, zarv_dungeon_tiled_object_types_xml, dungeon);
+    ZarvBuffer tiled = zarv_dungeon_to_tiled_json(dungeon.data(), dungeon.size());
+    const Bytes tiled_map(tiled.data, tiled.data + tiled.len);
+    zarv_buffer_free(tiled);
+    add(calls, "zarv_dungeon_from_tiled_json " + o, zarv_dungeon_from_tiled_json, tiled_map);
+    add(calls, "zarv_dungeon_from_tiled_json cut " + o, zarv_dungeon_from_tiled_json, cut(tiled_map, 200));
+    add(calls, "zarv_dungeon_tiled_problems " + o, zarv_dungeon_tiled_problems, tiled_map);
   }
   for (SaveKind kind : {SaveKind::DosRetail, SaveKind::MacRetail, SaveKind::DosBeta}) {
     const std::string k = std::to_string(static_cast<int>(kind));
