@@ -19,6 +19,7 @@
 #include "graphics/image/image_error.hpp"
 #include "graphics/replace_error.hpp"
 #include "json/error.hpp"
+#include "mac/write_error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
 #include "saves/error.hpp"
@@ -81,7 +82,8 @@ class ConvertError
     : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
                                  ovn::Error, ImageDecode, ImageNotFound, ImageRecordDamaged, UnrecognizedDungeon,
-                                 UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError> {
+                                 UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError,
+                                 mac::WriteError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,
