@@ -316,7 +316,7 @@ void resfork_seeds(Corpus& corpus) {
   corpus.add("resfork_extract_fuzz", "text.rsrc", with_selector("TEXT", 128, fork));
   corpus.add("resfork_extract_fuzz", "missing.rsrc", with_selector("snd ", -1, fork));
   // The replace target: selector, payload length and payload, then the file.
-  const auto with_payload = [](const char (&type)[5], std::int16_t id, const Bytes& payload, const Bytes& file) {
+  const auto with_payload = [](const char(&type)[5], std::int16_t id, const Bytes& payload, const Bytes& file) {
     Bytes out = with_selector(type, id, {});
     out.push_back(static_cast<std::uint8_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
@@ -324,7 +324,8 @@ void resfork_seeds(Corpus& corpus) {
     return out;
   };
   for (const auto& [name, file] : forks) {
-    corpus.add("resfork_replace_fuzz", std::string("replace-") + name, with_payload("snd ", 129, {1, 2, 3, 4, 5}, file));
+    corpus.add("resfork_replace_fuzz", std::string("replace-") + name,
+               with_payload("snd ", 129, {1, 2, 3, 4, 5}, file));
     corpus.add("resfork_replace_fuzz", std::string("add-") + name, with_payload("PICT", 7, {9}, file));
   }
   corpus.add("resfork_replace_fuzz", "add-to-empty.rsrc", with_payload("snd ", 1, {}, resource_fork({})));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
 #include "mac/byte_order.hpp"
 
@@ -30,7 +31,11 @@ std::uint32_t get_be(std::span<const std::uint8_t> bytes, std::size_t at, std::s
   return value;
 }
 
+// Every position written is one the edit kept track of; one outside the
+// bytes is a fault of this writer, never a write past them.
 void put_be(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+  if (at > bytes.size() || size > bytes.size() - at)
+    throw InternalFault("resource fork field written outside the fork");
   for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
 }
 
@@ -73,7 +78,8 @@ class EditableFork {
     map_at_ = get_be(fork, 4, 4);
     data_length_ = get_be(fork, 8, 4);
     map_length_ = get_be(fork, 12, 4);
-    map_copies_header_ = std::equal(fork.begin(), fork.begin() + kHeaderBytes, fork.begin() + static_cast<std::ptrdiff_t>(map_at_));
+    map_copies_header_ =
+        std::equal(fork.begin(), fork.begin() + kHeaderBytes, fork.begin() + static_cast<std::ptrdiff_t>(map_at_));
     type_list_at_ = map_at_ + get_be(fork, map_at_ + 24, 2);
     name_list_at_ = map_at_ + get_be(fork, map_at_ + 26, 2);
     const std::uint32_t stored_types = get_be(fork, type_list_at_, 2);
@@ -194,22 +200,31 @@ class EditableFork {
 
   codec::Result<void, WriteError> remove(std::size_t r) {
     const Reference ref = references_[r];
-    const bool payload_kept = payload_sharer(r).has_value();
-    const bool name_dropped = ref.name_at && !name_shared(r);
+    struct Cut {
+      std::size_t at, size;
+      Area area;
+      std::string_view what;
+    };
+    std::vector<Cut> cuts = {{ref.entry_at, kReferenceBytes, Area::Map, "reference"}};
+    if (ref.name_at && !name_shared(r)) cuts.push_back({*ref.name_at, 1u + bytes_[*ref.name_at], Area::Map, "name"});
+    if (!payload_sharer(r))
+      cuts.push_back({ref.payload_at, kLengthFieldSize + ref.payload_size, Area::Data, "resource payload"});
     references_.erase(references_.begin() + static_cast<std::ptrdiff_t>(r));
-    Type& type = types_[ref.type];
-    --type.count;
-    ZARV_TRY_VOID(splice(ref.entry_at, kReferenceBytes, {}, Area::Map));
-    if (name_dropped) ZARV_TRY_VOID(splice(*ref.name_at, 1 + bytes_[*ref.name_at], {}, Area::Map));
-    if (!payload_kept) ZARV_TRY_VOID(splice(ref.payload_at, kLengthFieldSize + ref.payload_size, {}, Area::Data));
-    if (types_[ref.type].count == 0) {
-      const std::size_t entry_at = types_[ref.type].entry_at;
+    if (--types_[ref.type].count == 0) {
+      cuts.push_back({types_[ref.type].entry_at, kTypeEntryBytes, Area::Map, "type entry"});
       types_.erase(types_.begin() + static_cast<std::ptrdiff_t>(ref.type));
       for (Reference& other : references_) {
         if (other.type > ref.type) --other.type;
       }
-      ZARV_TRY_VOID(splice(entry_at, kTypeEntryBytes, {}, Area::Map));
     }
+    // Last first: a cut moves only what lies behind it, so the positions
+    // of the cuts still to come stay true.
+    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.at > b.at; });
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      if (cuts[i + 1].at + cuts[i + 1].size > cuts[i].at)
+        return tl::unexpected(WriteError(write_error::LayoutOverlap{cuts[i].what, cuts[i].at}));
+    }
+    for (const Cut& cut : cuts) ZARV_TRY_VOID(splice(cut.at, cut.size, {}, cut.area));
     return {};
   }
 
@@ -221,7 +236,8 @@ class EditableFork {
     put_be(bytes_, 4, map_at, 4);
     put_be(bytes_, 8, static_cast<std::uint32_t>(data_length_), 4);
     put_be(bytes_, 12, static_cast<std::uint32_t>(map_length_), 4);
-    if (map_copies_header_) std::copy_n(bytes_.begin(), kHeaderBytes, bytes_.begin() + static_cast<std::ptrdiff_t>(map_at_));
+    if (map_copies_header_)
+      std::copy_n(bytes_.begin(), kHeaderBytes, bytes_.begin() + static_cast<std::ptrdiff_t>(map_at_));
     ZARV_TRY(type_list, field("a type list offset", type_list_at_ - map_at_, kMaxU16));
     put_be(bytes_, map_at_ + 24, type_list, 2);
     const bool named = std::any_of(references_.begin(), references_.end(), [](const auto& r) { return r.name_at; });
@@ -265,6 +281,8 @@ class EditableFork {
   codec::Result<void, WriteError> splice(std::size_t at, std::size_t removed, std::span<const std::uint8_t> inserted,
                                          Area area, std::optional<std::size_t> keep = std::nullopt) {
     const std::size_t end = at + removed;
+    if (at > bytes_.size() || removed > bytes_.size() - at)
+      return tl::unexpected(WriteError(write_error::LayoutOverlap{"edited structure", at}));
     const auto check = [&](std::string_view what, std::size_t p) -> codec::Result<void, WriteError> {
       if (removed != 0 && p > at && p < end) return tl::unexpected(WriteError(write_error::LayoutOverlap{what, p}));
       return {};
@@ -275,8 +293,7 @@ class EditableFork {
     ZARV_TRY_VOID(check("name list", name_list_at_));
     for (const Type& t : types_) ZARV_TRY_VOID(check("reference list", t.refs_at));
     for (std::size_t i = 0; i < references_.size(); ++i) {
-      if (keep && i == *keep) continue;
-      ZARV_TRY_VOID(check("resource payload", references_[i].payload_at));
+      if (!keep || i != *keep) ZARV_TRY_VOID(check("resource payload", references_[i].payload_at));
       if (references_[i].name_at) ZARV_TRY_VOID(check("resource name", *references_[i].name_at));
     }
     const auto shift = [&](std::size_t& p, bool moves_at_start) {
@@ -291,10 +308,9 @@ class EditableFork {
       shift(t.refs_at, true);
     }
     for (std::size_t i = 0; i < references_.size(); ++i) {
-      if (keep && i == *keep) continue;
       Reference& r = references_[i];
       shift(r.entry_at, true);
-      shift(r.payload_at, true);
+      if (!keep || i != *keep) shift(r.payload_at, true);
       if (r.name_at) shift(*r.name_at, true);
     }
     std::int64_t& length = area == Area::Data ? data_length_ : map_length_;
@@ -351,6 +367,17 @@ codec::Result<codec::ByteBuffer, WriteError> rewrap(std::span<const std::uint8_t
   if (old.wrapper == ForkWrapper::AppleDouble) {
     out.insert(out.end(), input.begin() + static_cast<std::ptrdiff_t>(old_end), input.end());
     const std::size_t count = get_be(input, 24, 2);
+    // The entry list is rewritten where it lies, so it must lie before the
+    // fork, and no other entry's data may be bytes of the fork.
+    if (fork_at < 26 + 12 * count)
+      return tl::unexpected(WriteError(write_error::LayoutOverlap{"AppleDouble entry list", 26}));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t entry = 26 + 12 * i;
+      const std::size_t offset = get_be(input, entry + 4, 4);
+      const std::size_t size = get_be(input, entry + 8, 4);
+      if (offset != fork_at && size != 0 && offset < old_end && fork_at < offset + size)
+        return tl::unexpected(WriteError(write_error::LayoutOverlap{"AppleDouble entry", offset}));
+    }
     bool fork_entry_seen = false;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t entry = 26 + 12 * i;
@@ -391,8 +418,7 @@ std::uint16_t mac_binary_crc(std::span<const std::uint8_t> bytes) {
   std::uint16_t crc = 0;
   for (const std::uint8_t byte : bytes) {
     crc ^= static_cast<std::uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
 }
@@ -408,8 +434,8 @@ codec::Result<EditedFork, WriteError> replace_resource(std::span<const std::uint
   if (const auto r = layout.find(type, id)) {
     if (const auto other = layout.payload_sharer(*r)) {
       const auto& refs = layout.references();
-      return tl::unexpected(WriteError(write_error::SharedPayload{
-          type, id, layout.types()[refs[*other].type].code, refs[*other].id}));
+      return tl::unexpected(
+          WriteError(write_error::SharedPayload{type, id, layout.types()[refs[*other].type].code, refs[*other].id}));
     }
     ZARV_TRY_VOID(layout.replace_payload(*r, payload));
   } else {

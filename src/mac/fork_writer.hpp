@@ -36,8 +36,8 @@ codec::Result<EditedFork, WriteError> replace_resource(std::span<const std::uint
 // its type entry when it was the type's last, its name and its payload
 // (each unless another resource shares those bytes). None when the fork
 // has no such resource.
-codec::Result<std::optional<codec::ByteBuffer>, WriteError> remove_resource(std::span<const std::uint8_t> input, const TypeCode& type,
-                                                             std::int16_t id);
+codec::Result<std::optional<codec::ByteBuffer>, WriteError> remove_resource(std::span<const std::uint8_t> input,
+                                                                            const TypeCode& type, std::int16_t id);
 
 // The MacBinary header check value of `bytes` (a header's first 124):
 // CRC-16 with polynomial 0x1021, initial value 0, no reflection.

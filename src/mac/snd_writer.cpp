@@ -1,9 +1,9 @@
 #include "mac/snd_writer.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace zarv::mac {
 namespace {
@@ -83,8 +83,8 @@ codec::Result<PcmWav, WriteError> read_pcm_wav(std::span<const std::uint8_t> fil
   if (le(*format, 12, 2) != frame)
     return invalid(fmt::format("its block align is {}, not the {} bytes of a frame", le(*format, 12, 2), frame));
   if (data->size() % frame != 0)
-    return invalid(fmt::format("its \"data\" chunk of {} bytes is not a whole number of {}-byte frames", data->size(),
-                               frame));
+    return invalid(
+        fmt::format("its \"data\" chunk of {} bytes is not a whole number of {}-byte frames", data->size(), frame));
   wav.data = *data;
   return wav;
 }
@@ -98,9 +98,9 @@ std::uint32_t fixed_from_rate(std::uint32_t hertz) {
 codec::ByteBuffer snd_resource(std::uint32_t rate_fixed, std::span<const std::uint8_t> samples) {
   codec::ByteBuffer out(kSndPrefixSize + kStdHeaderBytes);
   std::uint8_t* p = out.data();
-  p[1] = 2;                        // format 2; reference count 0
-  p[5] = 1;                        // one command
-  p[6] = 0x80, p[7] = 0x51;        // bufferCmd, its parameter an offset
+  p[1] = 2;                          // format 2; reference count 0
+  p[5] = 1;                          // one command
+  p[6] = 0x80, p[7] = 0x51;          // bufferCmd, its parameter an offset
   put_be32(p + 10, kSndPrefixSize);  // where the sound header is
   std::uint8_t* header = p + kSndPrefixSize;
   put_be32(header + 4, static_cast<std::uint32_t>(samples.size()));

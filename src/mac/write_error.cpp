@@ -36,7 +36,9 @@ struct Render {
   std::string operator()(const write_error::Unreadable& e) const {
     return "the edited fork would not read back (" + e.reason + "), so it is not written";
   }
-  std::string operator()(const write_error::WavInvalid& e) const { return "not a WAV file the sound writer takes: " + e.reason; }
+  std::string operator()(const write_error::WavInvalid& e) const {
+    return "not a WAV file the sound writer takes: " + e.reason;
+  }
   std::string operator()(const write_error::WavRate& e) const {
     return fmt::format("a sample rate of {} Hz does not fit a sound header, which holds 1 to 65535 Hz", e.rate);
   }

@@ -50,7 +50,8 @@ struct WavRate {
 
 }  // namespace write_error
 
-class WriteError : public codec::VariantError<music::Error, write_error::SharedPayload, write_error::FieldOverflow, write_error::LayoutOverlap, write_error::Unreadable,
+class WriteError : public codec::VariantError<music::Error, write_error::SharedPayload, write_error::FieldOverflow,
+                                              write_error::LayoutOverlap, write_error::Unreadable,
                                               write_error::WavInvalid, write_error::WavRate> {
  public:
   using VariantError::VariantError;

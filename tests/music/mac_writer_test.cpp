@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/byte_cursor.hpp"
@@ -213,8 +214,9 @@ TEST(ForkWriter, RemovesEachResourceAndEmptiesAFork) {
 
 TEST(ForkWriter, SharedBytesAreRefusedOrKept) {
   // Two references to one payload, and two to one name.
-  ByteVec fork = samples::resource_fork(
-      {{type_code("snd "), 1, "Same", {1, 2, 3}}, {type_code("snd "), 2, std::nullopt, {4}}, {type_code("TEXT"), 3, "B", {5}}});
+  ByteVec fork = samples::resource_fork({{type_code("snd "), 1, "Same", {1, 2, 3}},
+                                         {type_code("snd "), 2, std::nullopt, {4}},
+                                         {type_code("TEXT"), 3, "B", {5}}});
   const std::size_t map = 256 + 7 + 5 + 5;
   const std::size_t refs = map + 28 + 2 + 16;
   put32(fork, refs + 12 + 4, 0);  // 'snd ' 2 points at 'snd ' 1's payload
@@ -264,7 +266,9 @@ ByteVec wav(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, cons
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
-  const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  const auto tag = [&](std::string_view t) {
+    for (const char c : t) out.push_back(static_cast<std::uint8_t>(c));
+  };
   tag("RIFF");
   u32(static_cast<std::uint32_t>(36 + data.size()));
   tag("WAVE");
@@ -274,7 +278,7 @@ ByteVec wav(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, cons
   u16(channels);
   u32(rate);
   u32(rate * channels * bits / 8);
-  u16(channels * bits / 8);
+  u16(static_cast<std::uint32_t>(channels * bits / 8));
   u16(bits);
   tag("data");
   u32(static_cast<std::uint32_t>(data.size()));
@@ -301,7 +305,7 @@ TEST(SndWriter, EverySoundWeReadComesBackFromItsWav) {
   ByteVec other = samples::snd_resource(8000u << 16, {1, 2, 128, 255, 0});
   other.insert(other.begin() + 14, 8, 0);
   other[5] = 2;
-  other[7] = 0x51;  // a bufferCmd without the offset flag: not the one
+  put16(other, 6, 0x0051);  // a bufferCmd without the offset flag: not the one
   put32(other, 10, 0);
   put16(other, 14, 0x8050);
   put32(other, 18, 22);
@@ -322,7 +326,9 @@ TEST(SndWriter, EverySoundWeReadComesBackFromItsWav) {
     EXPECT_EQ(again->sample_rate, read->sample_rate);
     EXPECT_TRUE(std::equal(again->samples.begin(), again->samples.end(), read->samples.begin(), read->samples.end()));
     // Ours are laid out as the writer lays them out: the same bytes.
-    if (i + 2 < sounds.size()) EXPECT_EQ(bytes_of(back->resource), sounds[i]);
+    if (i + 2 < sounds.size()) {
+      EXPECT_EQ(bytes_of(back->resource), sounds[i]);
+    }
   }
 }
 

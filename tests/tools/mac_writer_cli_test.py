@@ -138,7 +138,13 @@ class ForkEdits(unittest.TestCase):
                 unpacked = self.dir / ("unpacked-" + name)
                 subprocess.run(["unar", "-q", "-f", "-o", unpacked, "-k", "hidden", out], check=True,
                                stdout=subprocess.DEVNULL)
-                self.assertTrue(any(unpacked.rglob("*")), "unar unpacked nothing")
+                # unar keeps the fork it unpacked in an AppleDouble file of
+                # its own: the fork it found is the one we wrote.
+                kept = [path for path in unpacked.rglob("._*")]
+                self.assertEqual(len(kept), 1, list(unpacked.rglob("*")))
+                self.assertEqual(self.listing(kept[0]), self.listing(out))
+                status, got, _ = run("resfork", "extract", kept[0], "TEXT", 129)
+                self.assertEqual(got, payload.read_bytes())
 
 
 @unittest.skipUnless(shutil.which("sox"), "sox is not installed (scripts/install-deps.sh test installs it)")

@@ -328,9 +328,8 @@ int run_fork_edit(const ForkEditArgs& args, EditKind kind) {
     payload = read_input(args.payload);
     if (!payload) return kExitFailed;
   }
-  const auto edited = kind == EditKind::Remove
-                          ? convert::resfork_remove(bytes->span(), *type, id)
-                          : convert::resfork_replace(bytes->span(), *type, id, payload->span());
+  const auto edited = kind == EditKind::Remove ? convert::resfork_remove(bytes->span(), *type, id)
+                                               : convert::resfork_replace(bytes->span(), *type, id, payload->span());
   if (!edited) {
     report_failure({args.input, bytes->span()}, "resfork", edited.error().detail());
     return kExitFailed;
@@ -430,8 +429,8 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   add_edit_command(*group, dispatch, "replace",
                    "One resource's payload replaced by a file's bytes; names, attributes, order and the wrapper kept",
                    EditKind::Replace);
-  add_edit_command(*group, dispatch, "add", "A new resource (no name) from a file's bytes, after the others of its type",
-                   EditKind::Add);
+  add_edit_command(*group, dispatch, "add",
+                   "A new resource (no name) from a file's bytes, after the others of its type", EditKind::Add);
   add_edit_command(*group, dispatch, "remove", "One resource taken out: its reference, name and payload",
                    EditKind::Remove);
 
