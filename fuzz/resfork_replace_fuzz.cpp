@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (own.ok()) {
     const Owned same(zarv_resfork_replace(file, file_size, type, id, own.b.data, own.b.len));
     require(same.ok() || !list.ok() || std::strstr(same.b.error, "share") != nullptr ||
-                std::strstr(same.b.error, "lies inside") != nullptr,
+                std::strstr(same.b.error, "lies inside") != nullptr ||
+                std::strstr(same.b.error, "would not read back") != nullptr,
             "a payload replaced by itself was refused");
     if (same.ok()) require(same.same(file, file_size), "a payload replaced by itself changed the file");
   }

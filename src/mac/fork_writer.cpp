@@ -337,17 +337,28 @@ class EditableFork {
 // A MacBinary header's check value covers its first 124 bytes and follows them.
 constexpr std::size_t kCrcCovers = 124;
 
-// A file is only handed out when it reads back in its wrapper: an edit may
-// leave a layout the input got away with unreadable (a data area at the
-// end of the file, emptied), or a bare fork whose moved header now looks
-// like a wrapper.
-codec::Result<void, WriteError> reads_back(std::span<const std::uint8_t> file, ForkWrapper wrapper) {
+// A file is only handed out when it reads back in its wrapper as the edit
+// meant: `count` resources, and this type and id with `payload` (or, with
+// none, whatever the edit left there). An edit may leave a layout the input
+// got away with unreadable (a data area at the end of the file, emptied),
+// a bare fork whose moved header now looks like a wrapper, or, in a fork
+// whose header, map and lists share bytes, one field written over another.
+codec::Result<void, WriteError> reads_back(std::span<const std::uint8_t> file, ForkWrapper wrapper, std::size_t count,
+                                           const TypeCode& type, std::int16_t id,
+                                           std::optional<std::span<const std::uint8_t>> payload) {
+  const auto unreadable = [](std::string reason) {
+    return tl::unexpected(WriteError(write_error::Unreadable{std::move(reason)}));
+  };
   auto unwrapped = unwrap_resource_fork_tagged(file);
-  if (!unwrapped) return tl::unexpected(WriteError(write_error::Unreadable{unwrapped.error().message()}));
-  if (unwrapped->wrapper != wrapper)
-    return tl::unexpected(WriteError(write_error::Unreadable{"it would be taken for another wrapper"}));
-  if (auto parsed = ResourceFork::parse(unwrapped->fork); !parsed)
-    return tl::unexpected(WriteError(write_error::Unreadable{parsed.error().message()}));
+  if (!unwrapped) return unreadable(unwrapped.error().message());
+  if (unwrapped->wrapper != wrapper) return unreadable("it would be taken for another wrapper");
+  auto parsed = ResourceFork::parse(unwrapped->fork);
+  if (!parsed) return unreadable(parsed.error().message());
+  const Resource* found = parsed->find(type, id);
+  if (parsed->resources.size() != count ||
+      (payload &&
+       (found == nullptr || !std::equal(found->data.begin(), found->data.end(), payload->begin(), payload->end()))))
+    return unreadable("the fork's structures share bytes, and the edit of one changes another");
   return {};
 }
 
@@ -399,6 +410,12 @@ codec::Result<codec::ByteBuffer, WriteError> rewrap(std::span<const std::uint8_t
   // padding ended stays without it.
   const std::size_t old_padded_end = fork_at + round_up_128(old.fork.size());
   if (input.size() >= old_padded_end) {
+    // A fork of the old length keeps the old padding's bytes, whatever they
+    // are; another gets zeros.
+    if (fork.size() == old.fork.size()) {
+      out.insert(out.end(), input.begin() + static_cast<std::ptrdiff_t>(old_end),
+                 input.begin() + static_cast<std::ptrdiff_t>(old_padded_end));
+    }
     out.resize(fork_at + round_up_128(fork.size()), 0);
     out.insert(out.end(), input.begin() + static_cast<std::ptrdiff_t>(old_padded_end), input.end());
   } else {
@@ -442,9 +459,10 @@ codec::Result<EditedFork, WriteError> replace_resource(std::span<const std::uint
     change = ForkChange::Added;
     ZARV_TRY_VOID(layout.add(type, id, payload));
   }
+  const std::size_t count = layout.references().size();
   ZARV_TRY(fork, std::move(layout).finish());
   ZARV_TRY(file, rewrap(input, *unwrapped, fork));
-  ZARV_TRY_VOID(reads_back(file.bytes(), unwrapped->wrapper));
+  ZARV_TRY_VOID(reads_back(file.bytes(), unwrapped->wrapper, count, type, id, payload));
   return EditedFork{std::move(file), change};
 }
 
@@ -458,9 +476,10 @@ codec::Result<std::optional<codec::ByteBuffer>, WriteError> remove_resource(std:
   const auto r = layout.find(type, id);
   if (!r) return std::optional<codec::ByteBuffer>();
   ZARV_TRY_VOID(layout.remove(*r));
+  const std::size_t count = layout.references().size();
   ZARV_TRY(fork, std::move(layout).finish());
   ZARV_TRY(file, rewrap(input, *unwrapped, fork));
-  ZARV_TRY_VOID(reads_back(file.bytes(), unwrapped->wrapper));
+  ZARV_TRY_VOID(reads_back(file.bytes(), unwrapped->wrapper, count, type, id, std::nullopt));
   return std::optional<codec::ByteBuffer>(std::move(file));
 }
 
