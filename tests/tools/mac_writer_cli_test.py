@@ -18,9 +18,11 @@ SAMPLES = os.environ["ZARV_SAMPLES"]
 FORKS = ["sounds.rsrc", "sounds.adf", "sounds.bin"]
 
 
-def run(*args):
-    """Runs zarv and returns (status, stdout bytes, stderr text)."""
-    proc = subprocess.run([ZARV, *map(str, args)], stdin=subprocess.DEVNULL, capture_output=True, check=False)
+def run(*args, cwd=None):
+    """Runs zarv (in `cwd`, so that messages name files as given) and
+    returns (status, stdout bytes, stderr text)."""
+    proc = subprocess.run([ZARV, *map(str, args)], stdin=subprocess.DEVNULL, capture_output=True, check=False,
+                          cwd=cwd)
     return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
 
 
@@ -78,7 +80,7 @@ class ForkEdits(unittest.TestCase):
             before = self.listing(fork)
             with self.subTest(name=name):
                 out = self.dir / ("replaced-" + name)
-                status, _, err = run("resfork", "replace", fork, "snd", 129, payload, "-o", out)
+                status, _, err = run("resfork", "replace", name, "snd", 129, payload, "-o", out, cwd=self.samples)
                 self.assertEqual((status, err), (0, f"{name}: replaced the payload of 'snd ' 129 (11163 bytes -> "
                                                     "1000 bytes)\n"))
                 expected = [dict(r, payload_len=1000) if r["id"] == 129 and r["type_code"] == "snd " else r
@@ -87,16 +89,16 @@ class ForkEdits(unittest.TestCase):
                 status, got, _ = run("resfork", "extract", out, "snd", 129)
                 self.assertEqual(got, payload.read_bytes())
 
-                added = self.dir / ("added-" + name)
-                status, _, err = run("resfork", "add", fork, "PICT", 1, payload, "-o", added)
+                added = self.samples / ("added-" + name)
+                status, _, err = run("resfork", "add", name, "PICT", 1, payload, "-o", added, cwd=self.samples)
                 self.assertEqual((status, err), (0, f"{name}: added 'PICT' 1 (1000 bytes)\n"))
                 removed = self.dir / ("removed-" + name)
-                status, _, err = run("resfork", "remove", added, "PICT", 1, "-o", removed)
+                status, _, err = run("resfork", "remove", added.name, "PICT", 1, "-o", removed, cwd=self.samples)
                 self.assertEqual((status, err), (0, f"added-{name}: removed 'PICT' 1 (1000 bytes)\n"))
                 self.assertEqual(removed.read_bytes(), fork.read_bytes())
 
     def test_refusals_name_the_next_step(self):
-        fork = self.samples / "sounds.rsrc"
+        fork = Path("sounds.rsrc")
         payload = self.dir / "one.bin"
         payload.write_bytes(b"1")
         out = self.dir / "refused.rsrc"
@@ -115,7 +117,7 @@ class ForkEdits(unittest.TestCase):
         for args, code, message in cases:
             with self.subTest(args=args[0]):
                 target = fork if code == 2 else out
-                status, _, err = run("resfork", *args, "-o", target)
+                status, _, err = run("resfork", *args, "-o", target, cwd=self.samples)
                 self.assertEqual(status, code, err)
                 if message is not None:
                     self.assertEqual(err, message)
@@ -189,7 +191,7 @@ class SoundsBothWays(unittest.TestCase):
                 made, snd, wav = self.dir / "sox.wav", self.dir / "sox.snd", self.dir / "sox-back.wav"
                 subprocess.run(["sox", "-n", "-r", "8000", *options, "-e", "unsigned-integer" if "8" in options
                                 else "signed-integer", made, "synth", "0.25", "sine", "440"], check=True)
-                status, _, err = run("sound", "wav-to-snd", made, "-o", snd)
+                status, _, err = run("sound", "wav-to-snd", made.name, "-o", snd, cwd=self.dir)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(err, f"zarv: sox.wav: {note}, as a sound resource holds 8-bit mono samples\n"
                                  if note else "")
