@@ -92,6 +92,14 @@ void dungeon_seeds(Corpus& corpus) {
     expect_success(corpus, name, zarv_dungeon_voproject_json, file);
     corpus.add("dungeon_to_json_fuzz", std::string(name) + ".dat", file);
     corpus.add("dungeon_voproject_json_fuzz", std::string(name) + ".dat", file);
+    corpus.add("dungeon_to_tiled_json_fuzz", std::string(name) + ".dat", file);
+    if (const auto map = exported(zarv_dungeon_to_tiled_json, file)) {
+      expect_success(corpus, std::string(name) + ".tmj", zarv_dungeon_from_tiled_json, *map);
+      corpus.add("dungeon_from_tiled_json_fuzz", std::string(name) + ".tmj", *map);
+    } else {
+      std::cerr << "zarv-fuzz-seeds: " << name << " does not convert to a Tiled map\n";
+      corpus.fail();
+    }
     const auto json = exported(zarv_dungeon_to_json, file);
     if (!json) {
       std::cerr << "zarv-fuzz-seeds: " << name << " does not convert to JSON\n";

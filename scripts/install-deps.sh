@@ -22,6 +22,7 @@ test_packages=(
   python3-pytest python3-mypy python3-venv python3-pip python3-setuptools python3-wheel
   openmpt123 linux-perf time sox unar
   chromium
+  tiled
 )
 
 case "$use" in

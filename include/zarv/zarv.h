@@ -23,6 +23,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "zarv/limits.h"
 #include "zarv/version.h"
 
 #if defined(_WIN32)
@@ -47,6 +48,12 @@ ZARV_API const char *zarv_version(void);
 
 /* Releases a result buffer; a record with all fields NULL or 0 does nothing. */
 ZARV_API void zarv_buffer_free(ZarvBuffer buf);
+
+/* One of the limits of zarv/limits.h, by its name in lower case without the
+ * prefix ("max_song_seconds", "max_gain_db", "output_ratio",
+ * "max_image_side"), for hosts that cannot read the header's macros; 0 for
+ * a name it does not know or NULL. */
+ZARV_API double zarv_limit(const char *name);
 
 /* A dungeon file (either byte order, detected from its header) as the
  * lossless JSON document: every structure in readable form and the tile
@@ -177,18 +184,25 @@ ZARV_API ZarvBuffer zarv_music_hmp_to_smf(const uint8_t *data, size_t len);
  * ProTracker module ("M.K." at offset 1080). Fails on fewer than 8 bytes,
  * an HMP song or MIDI file, unknown magic bytes, a damaged packed module,
  * or a module the player refuses ("not a ProTracker module: ..."). A song
- * too long for a WAV file (over 4 GiB of samples, about 6.8 hours) fails
- * before it is played with "song too long: S s, at most L s fit in a WAV
- * file"; memory grows with the rendering, not with the song's estimate. */
+ * the player expects to play longer than ZARV_MAX_SONG_SECONDS (one hour)
+ * fails before it is played with "song too long: S s, at most 3600.0 s
+ * allowed", and one that outlasts the estimate stops there the same way
+ * ("song too long: more than ..."); zarv_music_render_mod_wav_with renders
+ * longer songs when asked. Memory grows with the rendering, not with the
+ * song's estimate. */
 ZARV_API ZarvBuffer zarv_music_render_mod_wav(const uint8_t *data, size_t len);
 
-/* zarv_music_render_mod_wav with settings. gain_db (from -100 to 100)
- * scales the player's mix before it is rounded and clipped to 16 bits: four
+/* zarv_music_render_mod_wav with settings. gain_db (from -ZARV_MAX_GAIN_DB
+ * to ZARV_MAX_GAIN_DB) scales the player's mix before it is rounded and clipped to 16 bits: four
  * channels at full level clip, and -6 gives them room; 0 gives the same file
- * as zarv_music_render_mod_wav. max_seconds, when above 0, refuses a song
- * the player expects to play longer ("song too long: S s, at most L s
- * allowed") and stops one that outlasts the estimate; 0 sets no limit but
- * the WAV file's. When clipped_samples is not NULL, it receives the number
+ * as zarv_music_render_mod_wav. max_seconds refuses a song the player
+ * expects to play longer ("song too long: S s, at most L s allowed") and
+ * stops one that outlasts the estimate: 0 applies the default limit,
+ * ZARV_MAX_SONG_SECONDS, as zarv_music_render_mod_wav does; a larger value
+ * is the host asking for longer songs, and INFINITY (math.h) sets no limit
+ * but the WAV file's (over 4 GiB of samples, about 6.8 hours: "song too
+ * long: S s, at most L s fit in a WAV file"). A negative or NaN max_seconds
+ * fails. When clipped_samples is not NULL, it receives the number
  * of samples (left and right counted apart) that the mix put at full scale,
  * where it clipped, or 0 when the call fails. Settings out of range fail
  * with a message naming them. */
@@ -266,6 +280,44 @@ ZARV_API ZarvBuffer zarv_ovn_info_json(const uint8_t *data, size_t len);
  * out of order, overlapping, with gaps or trailing bytes). A module that
  * does not parse is an error, as for zarv_ovn_info_json. */
 ZARV_API ZarvBuffer zarv_ovn_roundtrip_ok(const uint8_t *data, size_t len);
+
+/* A dungeon file (either byte order) as a Tiled map (.tmj, JSON as Tiled
+ * 1.8 reads and writes it): one group layer per level holding its squares
+ * (a tile layer; tile byte b is gid b + 1 of the tileset
+ * "dungeon-squares.tsj" beside the map) and its objects (an object layer; each
+ * object's class is its kind, every field of its record a named property,
+ * held objects pointing to their holder), the descriptor's fields as the
+ * group's properties, and the header, the text database and records on no
+ * square kept too. A file whose stored derived data disagrees with what its
+ * content derives carries an "exportNote" map property saying where. */
+ZARV_API ZarvBuffer zarv_dungeon_to_tiled_json(const uint8_t *data, size_t len);
+
+/* The files beside the map: the tileset ("dungeon-squares.tsj": each tile's
+ * type named, its flag bits as properties), its picture
+ * ("dungeon-squares.png", the 256 tile bytes, 16 a row, 32 x 32 pixels
+ * each), the project file (.tiled-project,
+ * every object kind a custom class with its members and defaults) and the
+ * object types file the project names ("dungeon-objecttypes.xml", the
+ * same classes as Tiled 1.8 reads object types). They are the same for
+ * every dungeon; the input must still be a dungeon file. */
+ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_json(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_tileset_png(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_project_json(const uint8_t *data, size_t len);
+ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_xml(const uint8_t *data, size_t len);
+
+/* A Tiled map (as zarv_dungeon_to_tiled_json wrote it, edited and saved by
+ * Tiled or a script) back to the dungeon file. Everything the file derives
+ * is derived: each square's objects flag, object identifiers, chains,
+ * the object list and columns, counts, offsets and packed descriptor
+ * words; an untouched map gives back the file it came from, byte for byte.
+ * A map the file cannot hold fails with every problem, joined by "; ". The
+ * input must be UTF-8. */
+ZARV_API ZarvBuffer zarv_dungeon_from_tiled_json(const uint8_t *data, size_t len);
+
+/* The problems zarv_dungeon_from_tiled_json would refuse a map for, as a
+ * JSON array of strings, one per problem ("[]" when there is none), each
+ * naming the level, square or object (Tiled id and class) and field. */
+ZARV_API ZarvBuffer zarv_dungeon_tiled_problems(const uint8_t *data, size_t len);
 
 #ifdef __cplusplus
 }

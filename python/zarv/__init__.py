@@ -33,6 +33,7 @@ export the loaded library lacks raises MissingExportError when called.
 from __future__ import annotations
 
 import base64
+import ctypes
 import json
 from dataclasses import dataclass
 from typing import Any, cast
@@ -41,6 +42,7 @@ from ._calls import COUNT_OUT as _COUNT_OUT
 from ._calls import DECLARED as _DECLARED
 from ._calls import F64 as _F64
 from ._calls import I16 as _I16
+from ._calls import LIBRARY as _LIBRARY
 from ._calls import LIBRARY_PATH as _LIBRARY_PATH
 from ._calls import LIBRARY_VERSION as _LIBRARY_VERSION
 from ._calls import SECOND_INPUT as _SECOND_INPUT
@@ -62,8 +64,11 @@ from ._errors import (
 __all__ = [
     "Error", "DungeonError", "SavegameError", "GraphicsError", "MusicError", "ResourceForkError", "ExecutableError",
     "MissingExportError", "InconsistentEdit", "Input", "TextInput", "TypeCode", "version", "library_path", "available",
+    "Limits", "limits",
     "dungeon_to_json", "dungeon_from_json", "dungeon_json_problems", "dungeon_voproject_json",
     "dungeon_to_dict", "dungeon_from_dict", "dungeon_dict_problems", "dungeon_voproject_dict",
+    "dungeon_to_tiled_json", "dungeon_tiled_tileset_json", "dungeon_tiled_tileset_png", "dungeon_tiled_project_json",
+    "dungeon_tiled_object_types_xml", "dungeon_from_tiled_json", "dungeon_tiled_problems",
     "save_to_json", "save_from_json", "save_json_problems", "save_info_json", "save_to_dict", "save_from_dict",
     "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
@@ -93,6 +98,42 @@ def available(name: str) -> bool:
     Raises KeyError for a name that is no function of this package.
     """
     return _DECLARED[name].available
+
+
+@dataclass(frozen=True)
+class Limits:
+    """The limits the library applies unless its caller asks for others."""
+
+    max_song_seconds: float
+    """The longest song a module rendering gives by default, in seconds."""
+    max_gain_db: float
+    """A rendering's gain runs from minus this to this, in decibels."""
+    output_ratio: int
+    """A conversion that writes many files writes at most this many times its input."""
+    max_image_side: int
+    """The widest and tallest image, in pixels."""
+
+
+def limits() -> Limits:
+    """The loaded library's limits, as it defines them.
+
+    Raises MissingExportError when the library is too old to say.
+    """
+    try:
+        limit = _LIBRARY.zarv_limit
+    except AttributeError:
+        raise MissingExportError(
+            f"limits() needs zarv_limit, which the zarv library {_LIBRARY_PATH} "
+            f"(version {_LIBRARY_VERSION}) does not export"
+        ) from None
+    limit.argtypes = [ctypes.c_char_p]
+    limit.restype = ctypes.c_double
+    return Limits(
+        max_song_seconds=limit(b"max_song_seconds"),
+        max_gain_db=limit(b"max_gain_db"),
+        output_ratio=int(limit(b"output_ratio")),
+        max_image_side=int(limit(b"max_image_side")),
+    )
 
 
 # Dungeon files ------------------------------------------------------------
@@ -161,6 +202,50 @@ def dungeon_dict_problems(document: dict[str, Any]) -> list[str]:
 def dungeon_voproject_dict(data: Input) -> dict[str, Any]:
     """dungeon_voproject_json as Python objects (json.loads of the document)."""
     return cast("dict[str, Any]", json.loads(dungeon_voproject_json(data)))
+
+
+@export(_TEXT, DungeonError)
+def dungeon_to_tiled_json(data: Input) -> str:
+    """A dungeon file as a Tiled map (.tmj): a group layer per level with
+    its squares and objects, every field a named property.
+
+    A file whose stored derived data disagrees with its content carries an
+    "exportNote" map property saying where.
+    """
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_tileset_json(data: Input) -> str:
+    """The tileset the map names ("dungeon-squares.tsj"): each tile's type
+    named, its flag bits as properties."""
+
+
+@export(_BYTES, DungeonError)
+def dungeon_tiled_tileset_png(data: Input) -> bytes:
+    """The tileset picture the map names ("dungeon-squares.png")."""
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_project_json(data: Input) -> str:
+    """The Tiled project file: every object kind a class with its members."""
+
+
+@export(_TEXT, DungeonError)
+def dungeon_tiled_object_types_xml(data: Input) -> str:
+    """The object types file the project names ("dungeon-objecttypes.xml")."""
+
+
+@export(_TEXT, DungeonError, text=True)
+def dungeon_tiled_problems(text: TextInput) -> str:
+    """What dungeon_from_tiled_json would refuse a map for, as a JSON array
+    of strings, one per problem ("[]" when there is none)."""
+
+
+@export(_BYTES, DungeonError, text=True)
+def dungeon_from_tiled_json(text: TextInput) -> bytes:
+    """A Tiled map made by dungeon_to_tiled_json (edited or not) back to
+    the dungeon file; raises DungeonError naming every problem of a map
+    the file cannot hold."""
 
 
 # Savegames ----------------------------------------------------------------
@@ -292,7 +377,9 @@ def music_hmp_to_smf(data: Input) -> bytes:
 @export(_BYTES, MusicError)
 def music_render_mod_wav(data: Input) -> bytes:
     """A tracker module (ProTracker or packed) played once through and
-    recorded as a 16-bit stereo WAV file at 44,100 Hz."""
+    recorded as a 16-bit stereo WAV file at 44,100 Hz. A song longer than
+    limits().max_song_seconds (one hour) is refused before it plays
+    ("song too long: ..."); music_render_mod_wav_with renders longer ones."""
 
 
 @dataclass(frozen=True)
@@ -309,11 +396,13 @@ class Rendering:
 def music_render_mod_wav_with(data: Input, gain_db: float = 0.0, max_seconds: float = 0.0) -> Rendering:
     """music_render_mod_wav with settings, and the count of clipped samples.
 
-    gain_db (-100 to 100) scales the mix before it is clipped to 16 bits:
-    four channels at full level clip, and -6 gives them room; 0 gives the
-    same file as music_render_mod_wav. max_seconds, above 0, refuses songs
-    that play longer ("song too long: S s, at most L s allowed"); 0 sets no
-    limit but the WAV file's.
+    gain_db (within plus or minus limits().max_gain_db) scales the mix
+    before it is clipped to 16 bits: four channels at full level clip, and
+    -6 gives them room; 0 gives the same file as music_render_mod_wav.
+    max_seconds refuses songs that play longer ("song too long: S s, at most
+    L s allowed"): 0 applies the library's limit, limits().max_song_seconds,
+    as music_render_mod_wav does; a larger value asks for longer songs, and
+    math.inf sets no limit but the WAV file's (about 6.8 hours).
     """
 
 

@@ -15,6 +15,7 @@
 #include "dungeon/error.hpp"
 #include "dungeon/json/lossless.hpp"
 #include "dungeon/json/voproject.hpp"
+#include "dungeon/tiled/tiled.hpp"
 #include "graphics/error.hpp"
 #include "graphics/image/image_error.hpp"
 #include "graphics/replace_error.hpp"
@@ -83,13 +84,14 @@ class ConvertError
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
                                  ovn::Error, ImageDecode, ImageNotFound, ImageRecordDamaged, UnrecognizedDungeon,
                                  UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError,
-                                 mac::WriteError> {
+                                 dungeon::tiled::ImportError, mac::WriteError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,
   // dungeon::JsonError `LosslessJson`, dungeon::VoprojectDumpError
   // `Voproject`, json::JsonError `Json`,
   // graphics::Error `Graphics`, graphics::ReplaceError `GraphicsReplace`,
+  // dungeon::tiled::ImportError `TiledMap` (every problem of a map),
   // and so on.
   using VariantError::VariantError;
   // The message the C interface returns.

@@ -99,7 +99,7 @@ const char* wrapper_name(mac::ForkWrapper wrapper) {
 
 std::optional<Identified> as_resource_fork(std::span<const std::uint8_t> bytes) {
   auto unwrapped = mac::unwrap_resource_fork_tagged(bytes);
-  if (!unwrapped) return std::nullopt;
+  if (!unwrapped || !mac::plausible_fork_header(unwrapped->fork)) return std::nullopt;
   auto fork = mac::ResourceFork::parse(unwrapped->fork);
   if (!fork) return std::nullopt;
   std::set<mac::TypeCode> types;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -144,5 +145,30 @@ Output ovn_info_json(Bytes bytes);
 // True when the parsed module writes back identical to the input; an input
 // that does not parse is an error.
 codec::Result<bool, ConvertError> ovn_roundtrip_ok(Bytes bytes);
+
+// A dungeon file as a Tiled map (.tmj): a group layer per level with its
+// squares and objects, every field a named property. `note`, when not
+// empty, says that the file's stored derived data disagrees with what its
+// content derives (the map carries it as its "exportNote" property too).
+struct TiledMapExport {
+  codec::ByteBuffer map;
+  std::string note;
+};
+codec::Result<TiledMapExport, ConvertError> dungeon_tiled_export(Bytes bytes);
+Output dungeon_to_tiled_json(Bytes bytes);
+// The files beside the map: the tileset (.tsj) and its picture (PNG, 256
+// squares), the project file (.tiled-project) and the object types file it names. They
+// are the same for every dungeon; the dungeon is parsed all the same, so a
+// file that is no dungeon fails here as everywhere.
+Output dungeon_tiled_tileset_json(Bytes bytes);
+Output dungeon_tiled_tileset_png(Bytes bytes);
+Output dungeon_tiled_project_json(Bytes bytes);
+Output dungeon_tiled_object_types_xml(Bytes bytes);
+codec::ByteBuffer tiled_tileset_png();
+// A Tiled map back to the dungeon file; a map the file cannot hold fails
+// with every problem (TiledMap). The problems alone as a JSON array of
+// strings, "[]" when there are none.
+Output dungeon_from_tiled_json(Bytes text);
+Output dungeon_tiled_problems(Bytes text);
 
 }  // namespace zarv::convert

@@ -123,6 +123,31 @@ class Archive {
   std::optional<std::uint16_t> master_palette_;
 };
 
+// Items by number, as composition reads them: a parsed archive's own, or
+// those of an archive being edited, with its new items in place.
+class ItemSource {
+ public:
+  virtual std::size_t item_count() const = 0;
+  virtual std::span<const std::uint8_t> item(std::size_t k) const = 0;
+
+ protected:
+  ~ItemSource() = default;
+};
+
+// What decoding a payload needs to know of its archive.
+struct ComposeFormat {
+  codec::ByteOrder order = codec::ByteOrder::Little;
+  std::uint16_t version = 4;  // 4, or 5
+  bool eight_bit = false;
+  bool trailing_palette = false;
+};
+
+// Archive::compose_image_at_dbidx_inner over any items: item `item`
+// decoded, drawn over its chain of underlays when the table names one.
+codec::Result<std::optional<Image>, ImageError> compose_items(
+    const ItemSource& items, std::size_t item, int depth, const ComposeFormat& format,
+    std::optional<std::span<const std::uint8_t>> underlay_table);
+
 // The underlay of an overlay item, by binary search over the table's sorted
 // 4-byte records (overlay item, underlay item); nothing when not listed.
 std::optional<std::uint16_t> underlay_of_in(std::span<const std::uint8_t> table, codec::ByteOrder order,

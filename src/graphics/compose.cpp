@@ -44,11 +44,12 @@ std::optional<std::uint16_t> drawn_over(std::span<const std::uint8_t> table, Byt
   return underlay;
 }
 
-codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_inner(
-    std::size_t item, int depth, ByteOrder order, bool trailing_palette,
-    std::optional<std::span<const std::uint8_t>> underlay_table) const {
-  if (depth <= 0 || item >= entry_count_) return std::nullopt;
-  const auto payload = this->item(item);
+codec::Result<std::optional<Image>, ImageError> compose_items(
+    const ItemSource& items, std::size_t item, int depth, const ComposeFormat& format,
+    std::optional<std::span<const std::uint8_t>> underlay_table) {
+  if (depth <= 0 || item >= items.item_count()) return std::nullopt;
+  const ByteOrder order = format.order;
+  const auto payload = items.item(item);
   std::optional<std::uint16_t> underlay;
   if (underlay_table) {
     // Item numbers are below the 16-bit entry count, so the narrowing is exact.
@@ -56,14 +57,12 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
   }
 
   if (!underlay) {
-    const std::uint8_t flags = format_flags();
-    ZARV_TRY(image, format_version() == 4 ? parse_format4(payload, order)
-                                          : parse_format5(payload, order, (flags & kFlagEightBit) != 0,
-                                                          (flags & kFlagTrailingPalette) != 0));
+    ZARV_TRY(image, format.version == 4 ? parse_format4(payload, order)
+                                        : parse_format5(payload, order, format.eight_bit, format.trailing_palette));
     return std::optional<Image>(std::move(image));
   }
 
-  auto base = compose_image_at_dbidx_inner(*underlay, depth - 1, order, trailing_palette, underlay_table);
+  auto base = compose_items(items, *underlay, depth - 1, format, underlay_table);
   if (!base || !*base) return base;
   const auto header = ImageHeader::read(payload, order);
   if (!header) return tl::unexpected(ImageError(image_error::Truncated{ImageHeader::kSize, payload.size()}));
@@ -73,8 +72,22 @@ codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_
         image_error::OverlayMismatch{header->width(), header->height(), base_image.width, base_image.height}));
   }
   static_assert(kOverlayForm == PayloadForm::Body4, "overlays decode as 4-bit bodies");
-  ZARV_TRY(overlay, decode_4bit_body(payload, header->width(), header->height(), trailing_palette, &base_image));
+  ZARV_TRY(overlay, decode_4bit_body(payload, header->width(), header->height(), format.trailing_palette, &base_image));
   return std::optional<Image>(std::move(overlay));
+}
+
+codec::Result<std::optional<Image>, ImageError> Archive::compose_image_at_dbidx_inner(
+    std::size_t item, int depth, ByteOrder order, bool trailing_palette,
+    std::optional<std::span<const std::uint8_t>> underlay_table) const {
+  // The archive's own items, as they were read.
+  struct OwnItems final : ItemSource {
+    const Archive& archive;
+    explicit OwnItems(const Archive& a) : archive(a) {}
+    std::size_t item_count() const override { return archive.entry_count(); }
+    std::span<const std::uint8_t> item(std::size_t k) const override { return archive.item(k); }
+  };
+  const ComposeFormat format{order, format_version(), (format_flags() & kFlagEightBit) != 0, trailing_palette};
+  return compose_items(OwnItems(*this), item, depth, format, underlay_table);
 }
 
 std::optional<std::span<const std::uint8_t>> Archive::image_palette(std::uint8_t cls1, std::uint8_t cls2,

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "codec/byte_cursor.hpp"
+#include "codec/internal_fault.hpp"
 #include "codec/narrow.hpp"
 #include "codec/result.hpp"
-#include "graphics/archive.hpp"
 
 namespace zarv::graphics {
 namespace {
@@ -17,42 +17,66 @@ constexpr std::size_t size_limit(std::size_t item) {
 
 }  // namespace
 
+std::optional<Error> EditableArchive::size_refusal(std::size_t k, std::size_t size) {
+  if (size <= size_limit(k)) return std::nullopt;
+  return Error(ItemTooLarge{k, size, size_limit(k)});
+}
+
 codec::Result<EditableArchive, Error> EditableArchive::read(std::span<const std::uint8_t> bytes) {
   ZARV_TRY(archive, Archive::parse(bytes));
-  EditableArchive out;
-  out.byte_order_ = archive.byte_order();
-  out.signature_ = archive.signature();
-  out.items_.reserve(archive.entry_count());
-  for (std::size_t k = 0; k < archive.entry_count(); ++k) out.items_.emplace_back(archive.item(k));
-  return out;
+  return EditableArchive(std::move(archive));
+}
+
+std::span<const std::uint8_t> EditableArchive::item(std::size_t k) const {
+  const std::size_t read = original_.entry_count();
+  if (k >= read) return appended_.at(k - read);
+  if (!replaced_.empty()) {
+    if (const auto found = replaced_.find(k); found != replaced_.end()) return found->second;
+  }
+  return original_.item(k);
+}
+
+std::span<const std::uint8_t> EditableArchive::keep(codec::ByteBuffer bytes) {
+  return storage_.emplace_back(std::move(bytes)).bytes();
+}
+
+codec::Result<void, Error> EditableArchive::replace_item(std::size_t k, codec::ByteBuffer bytes) {
+  if (k >= item_count()) throw InternalFault("an item beyond the archive's end replaced");
+  if (auto refused = size_refusal(k, bytes.size())) return tl::unexpected(std::move(*refused));
+  const auto view = keep(std::move(bytes));
+  if (k >= original_.entry_count()) {
+    appended_[k - original_.entry_count()] = view;
+  } else {
+    replaced_[k] = view;
+  }
+  return {};
 }
 
 codec::Result<std::uint16_t, Error> EditableArchive::append_item(codec::ByteBuffer bytes) {
   constexpr std::size_t kMaxItems = std::numeric_limits<std::uint16_t>::max();
-  if (items_.size() >= kMaxItems) return tl::unexpected(Error(TooManyItems{kMaxItems}));
-  items_.push_back(std::move(bytes));
-  return codec::narrow<std::uint16_t>(items_.size() - 1, "item number");
+  if (item_count() >= kMaxItems) return tl::unexpected(Error(TooManyItems{kMaxItems}));
+  if (auto refused = size_refusal(item_count(), bytes.size())) return tl::unexpected(std::move(*refused));
+  appended_.push_back(keep(std::move(bytes)));
+  return codec::narrow<std::uint16_t>(item_count() - 1, "item number");
 }
 
-codec::Result<codec::ByteBuffer, Error> EditableArchive::to_bytes() const {
-  std::size_t total = 2 * items_.size() + 6;
-  for (std::size_t k = 0; k < items_.size(); ++k) {
-    if (items_[k].size() > size_limit(k))
-      return tl::unexpected(Error(ItemTooLarge{k, items_[k].size(), size_limit(k)}));
-    total += items_[k].size();
-  }
+codec::ByteBuffer EditableArchive::to_bytes() const {
+  const std::size_t count = item_count();
+  const std::size_t header_size = 2 * count + 6;
+  std::size_t total = header_size;
+  for (std::size_t k = 0; k < count; ++k) total += item(k).size();
   codec::ByteBuffer out;
   out.reserve(total);
-  std::uint8_t* header = out.prepare(2 * items_.size() + 6);
-  codec::store<std::uint16_t>(header, signature_, byte_order_);
-  codec::store<std::uint16_t>(header + 2, codec::narrow<std::uint16_t>(items_.size(), "entry count"), byte_order_);
-  codec::store<std::uint32_t>(header + 4, codec::narrow<std::uint32_t>(items_[0].size(), "index size"), byte_order_);
-  for (std::size_t k = 1; k < items_.size(); ++k) {
-    codec::store<std::uint16_t>(header + 6 + 2 * k, codec::narrow<std::uint16_t>(items_[k].size(), "item size"),
-                                byte_order_);
+  std::uint8_t* header = out.prepare(header_size);
+  const codec::ByteOrder order = byte_order();
+  codec::store<std::uint16_t>(header, signature(), order);
+  codec::store<std::uint16_t>(header + 2, codec::narrow<std::uint16_t>(count, "entry count"), order);
+  codec::store<std::uint32_t>(header + 4, codec::narrow<std::uint32_t>(item(0).size(), "index size"), order);
+  for (std::size_t k = 1; k < count; ++k) {
+    codec::store<std::uint16_t>(header + 6 + 2 * k, codec::narrow<std::uint16_t>(item(k).size(), "item size"), order);
   }
-  out.commit(2 * items_.size() + 6);
-  for (const auto& item : items_) out.append(item.bytes());
+  out.commit(header_size);
+  for (std::size_t k = 0; k < count; ++k) out.append(item(k));
   return out;
 }
 

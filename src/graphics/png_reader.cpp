@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "codec/limits.hpp"
 #include "graphics/image/spng_context.hpp"
 
 namespace zarv::graphics {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 1023;
 // Text and other ancillary chunks are skipped, but never buffered beyond
 // this much.
 constexpr std::size_t kChunkLimit = 1 << 20;
@@ -27,7 +27,7 @@ codec::Result<RgbaImage, ReplaceError> read_png_rgba(std::span<const std::uint8_
   if (status != 0) return decode_failure(status);
   if (ihdr.bit_depth == 16) return tl::unexpected(ReplaceError(replace_error::PngSixteenBit{}));
   if (ihdr.interlace_method != SPNG_INTERLACE_NONE) return tl::unexpected(ReplaceError(replace_error::PngInterlaced{}));
-  if (ihdr.width > kMaxSide || ihdr.height > kMaxSide) {
+  if (ihdr.width > codec::kMaxImageSide || ihdr.height > codec::kMaxImageSide) {
     return tl::unexpected(ReplaceError(replace_error::PngTooLarge{ihdr.width, ihdr.height}));
   }
   std::size_t size = 0;

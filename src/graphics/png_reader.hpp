@@ -19,7 +19,7 @@ struct RgbaImage {
 
 // Grey, grey with alpha, RGB, RGBA and indexed PNGs (a tRNS chunk gives
 // alpha). Errors: PngDecode (not a PNG, truncated, bad CRC, ...),
-// PngSixteenBit, PngInterlaced, PngTooLarge (a side above 1023, refused
+// PngSixteenBit, PngInterlaced, PngTooLarge (a side above kMaxImageSide, refused
 // before any pixel memory is taken).
 codec::Result<RgbaImage, ReplaceError> read_png_rgba(std::span<const std::uint8_t> png);
 

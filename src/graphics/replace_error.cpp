@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "codec/limits.hpp"
+#include "graphics/archive.hpp"
+
 // The texts live beside the alternatives they render.
 namespace zarv::graphics::replace_error {
 namespace {
@@ -12,7 +15,8 @@ struct ReplaceErrorText {
   std::string operator()(const NotFound&) const { return "no image record for the requested (cls1, cls2, cls4) tuple"; }
   std::string operator()(const PngDecode& e) const { return "PNG does not decode: " + e.reason; }
   std::string operator()(const PngTooLarge& e) const {
-    return fmt::format("PNG is {} x {} pixels; an image is at most 1023 x 1023", e.width, e.height);
+    return fmt::format("PNG is {0} x {1} pixels; an image is at most {2} x {2}", e.width, e.height,
+                       codec::kMaxImageSide);
   }
   std::string operator()(const PngSixteenBit&) const {
     return "PNG has 16-bit channels; save it with 8 bits per channel";
@@ -39,6 +43,14 @@ struct ReplaceErrorText {
         "pixel ({}, {}) is not opaque (alpha {}); only an image drawn over an underlay may have fully "
         "transparent pixels, where the underlay shows",
         e.x, e.y, e.alpha);
+  }
+  std::string operator()(const SharedItem& e) const {
+    std::string what = e.item == 0                    ? std::string("index")
+                       : e.kind == kKindUnderlayTable ? std::string("underlay table")
+                       : e.kind == kKindPalette       ? std::string("palette")
+                                                      : fmt::format("data of a record of kind {}", e.kind);
+    return fmt::format("item {} of the image is also the archive's {}; replacing the image would change that too",
+                       e.item, what);
   }
   std::string operator()(const VerifyMismatch& e) const {
     return "the rebuilt archive does not give back the image asked for (" + e.detail + "); nothing was written";

@@ -45,6 +45,12 @@ struct NotOpaque {
   std::uint32_t x = 0, y = 0;
   std::uint8_t alpha = 0;
 };
+// The image's item is also the index (item 0), the underlay table, a
+// palette or another record's data: replacing it would change that too.
+struct SharedItem {
+  std::uint16_t item = 0;
+  std::uint8_t kind = 0;  // the other record's kind (cls3); unused for item 0
+};
 // The archive written does not give back the image asked for.
 struct VerifyMismatch {
   std::string detail;
@@ -56,7 +62,7 @@ class ReplaceError
     : public codec::VariantError<Error, ImageError, replace_error::NotFound, replace_error::PngDecode,
                                  replace_error::PngTooLarge, replace_error::PngSixteenBit, replace_error::PngInterlaced,
                                  replace_error::SlotSize, replace_error::ResizeOverlay, replace_error::ResizeUnderlay,
-                                 replace_error::ColourNotInPalette, replace_error::NotOpaque,
+                                 replace_error::ColourNotInPalette, replace_error::NotOpaque, replace_error::SharedItem,
                                  replace_error::VerifyMismatch> {
  public:
   using VariantError::VariantError;

@@ -606,6 +606,20 @@ bool Reader::read_signed(std::int64_t min, std::int64_t max, std::int64_t& out, 
   return fail_number_type(n, expected);
 }
 
+bool Reader::peek_value(unsigned char& first) { return value_start(first); }
+
+bool Reader::read_number(double& out, std::string_view expected) {
+  unsigned char c;
+  if (!value_start(c)) return false;
+  if (c != '-' && !is_digit(c)) return fail_invalid_type(expected);
+  Number n;
+  if (!parse_number(n)) return false;
+  out = n.kind == NumberKind::Unsigned ? static_cast<double>(n.u)
+        : n.kind == NumberKind::Signed ? static_cast<double>(n.i)
+                                       : n.f;
+  return true;
+}
+
 bool Reader::read_bool(bool& out) {
   unsigned char c;
   if (!value_start(c)) return false;

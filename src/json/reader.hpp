@@ -187,6 +187,11 @@ class Reader {
   bool read_integer_array(std::vector<T>& out);
 
   bool read_bool(bool& out);
+  // For documents without a fixed schema: the first byte of the next value
+  // ('{', '[', '"', 't', 'f', 'n', '-' or a digit), not consumed.
+  bool peek_value(unsigned char& first);
+  // Reads any number, integer or not, as a double.
+  bool read_number(double& out, std::string_view expected = "a number");
   // Reads a string into `out`, or (view form) gives a view that lives until
   // the next call. `expected` names the wanted value in a type complaint.
   bool read_string(std::string& out, std::string_view expected = "a string");

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kForkHeaderSize = 16;
 constexpr std::size_t kMapMinimumSize = 30;
+// The map's fixed fields before its type list count.
+constexpr std::size_t kMapHeaderSize = 28;
 constexpr std::size_t kTypeEntrySize = 8;
 constexpr std::size_t kReferenceSize = 12;
 constexpr std::uint16_t kNoName = 0xFFFF;
@@ -183,6 +185,42 @@ std::optional<SharedRanges> ResourceFork::shared_payloads() const {
     payloads.push_back({at - kPayloadLengthSize, at + r.data.size()});
   }
   return find_overlaps(payloads);
+}
+
+bool plausible_fork_header(std::span<const std::uint8_t> fork) {
+  if (fork.size() < kForkHeaderSize) return false;
+  const auto at = [&](std::size_t offset) -> std::uint64_t {
+    return codec::load<std::uint32_t>(fork.data() + offset, kBig);
+  };
+  const std::uint64_t data_offset = at(0), map_offset = at(4), data_length = at(8), map_length = at(12);
+  // The data area follows the header and ends before the map, which holds
+  // its own header and ends within the fork.
+  if (data_offset < kForkHeaderSize || data_offset + data_length > map_offset) return false;
+  if (map_length < kMapMinimumSize || map_offset + map_length > fork.size()) return false;
+  // Both lists the map points at lie past the map's own header, in the map.
+  const std::span<const std::uint8_t> map = fork.subspan(map_offset, map_length);
+  const std::uint16_t type_list = codec::load<std::uint16_t>(map.data() + 24, kBig);
+  const std::uint16_t name_list = codec::load<std::uint16_t>(map.data() + 26, kBig);
+  return type_list >= kMapHeaderSize && type_list + 2u <= map_length && name_list >= kMapHeaderSize &&
+         name_list <= map_length;
+}
+
+std::string escaped_text(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) {
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      out += "\\x";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 0xF];
+    }
+  }
+  return out;
 }
 
 const Resource* ResourceFork::find(const TypeCode& type_code, std::int16_t id) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "codec/result.hpp"
@@ -67,5 +68,17 @@ struct ResourceFork {
   // id, or null.
   const Resource* find(const TypeCode& type_code, std::int16_t id) const;
 };
+
+// Whether a fork's header and map header agree as a fork's do: the data
+// area after the 16-byte header and before the map, the map (at least its
+// 30 fixed bytes) within the fork, and its type and name lists inside it.
+// Reading a fork needs none of this; telling a fork from other bytes (a
+// file of zeros reads as a fork of one empty resource) does.
+bool plausible_fork_header(std::span<const std::uint8_t> fork);
+
+// A type code or name as one line of text: printable ASCII as is, every
+// other byte as \xNN (and a backslash as \\), since both are arbitrary
+// bytes (Mac Roman text, usually).
+std::string escaped_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarv::mac

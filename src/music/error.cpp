@@ -20,10 +20,10 @@ struct RenderMessage {
   std::string operator()(const OutOfRange& e) const {
     return fmt::format("offset 0x{:x} ({}) is outside the {}-byte input", e.offset, e.what, e.len);
   }
+  // Told as the reference lists' bytes out of range, as callers know it;
+  // the variant lets a host explain the count.
   std::string operator()(const ReferenceCountTooLarge& e) const {
-    return fmt::format(
-        "the type list counts {} references, {} bytes of reference lists, more than the {}-byte fork holds", e.count,
-        e.count * 12, e.len);
+    return (*this)(OutOfRange{"reference_list_entries", e.count * 12, e.len});
   }
   std::string operator()(const ReferenceListsOverlap& e) const {
     return fmt::format(

@@ -33,6 +33,7 @@ struct OutOfRange {
 };
 // The type list counts more references than the fork has room for: each
 // takes 12 bytes, so `count` of them need `count` x 12 of the `len` bytes.
+// Its message is OutOfRange's for "reference_list_entries" at count x 12.
 struct ReferenceCountTooLarge {
   std::size_t count = 0;
   std::size_t len = 0;

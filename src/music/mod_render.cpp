@@ -48,7 +48,6 @@ codec::Result<ProTrackerForm, Error> protracker_form(std::span<const std::uint8_
 // (other block sizes can move a sample by one step).
 constexpr std::size_t kChunkFrames = 16384;
 constexpr std::size_t kMaxWavFrames = kWavMaxDataSize / 4;
-constexpr double kMaxGainDb = 100;
 
 // The player's estimate of the whole rendering, in frames (0: unknown).
 std::size_t expected_frames(double seconds, std::uint32_t sample_rate) {
@@ -67,8 +66,9 @@ struct FrameLimit {
 FrameLimit frame_limit(const RenderOptions& options, std::uint32_t sample_rate) {
   const double rate = sample_rate;
   FrameLimit limit{kMaxWavFrames, static_cast<double>(kMaxWavFrames) / rate, true};
-  if (options.max_seconds > 0 && options.max_seconds * rate < static_cast<double>(kMaxWavFrames))
-    limit = {static_cast<std::size_t>(options.max_seconds * rate), options.max_seconds, false};
+  const double seconds = options.max_seconds == 0 ? codec::kMaxSongSeconds : options.max_seconds;
+  if (seconds * rate < static_cast<double>(kMaxWavFrames))
+    limit = {static_cast<std::size_t>(seconds * rate), seconds, false};
   // The WAV limit is shown rounded down, so that it is never overstated.
   if (limit.wav_limit) limit.seconds = std::floor(limit.seconds * 10) / 10;
   return limit;
@@ -78,11 +78,14 @@ codec::Result<void, Error> check_options(const RenderOptions& options, std::uint
   auto bad = [](std::string message) {
     return tl::unexpected(Error(Render{mod_audio::BadSetting{std::move(message)}}));
   };
-  if (!(options.gain_db >= -kMaxGainDb && options.gain_db <= kMaxGainDb))
-    return bad(fmt::format("gain must be from -{0} to {0} dB, got {1}", kMaxGainDb, options.gain_db));
-  if (!(options.max_seconds >= 0) || std::isinf(options.max_seconds))
+  if (!(options.gain_db >= -codec::kMaxGainDb && options.gain_db <= codec::kMaxGainDb))
+    return bad(fmt::format("gain must be from -{0} to {0} dB, got {1}", codec::kMaxGainDb, options.gain_db));
+  // Infinity asks for no limit but the WAV file's; 0 for the default one.
+  if (!(options.max_seconds >= 0))
     return bad(
-        fmt::format("the longest song must be a number of seconds, 0 for no limit, got {}", options.max_seconds));
+        fmt::format("the longest song must be a number of seconds (0 for the default {}, inf for no limit), "
+                    "got {}",
+                    codec::kMaxSongSeconds, options.max_seconds));
   if (sample_rate == 0) return bad("the sample rate must be at least 1 Hz");
   return {};
 }

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "codec/byte_buffer.hpp"
+#include "codec/limits.hpp"
 #include "codec/result.hpp"
 #include "music/error.hpp"
 
@@ -30,10 +32,15 @@ struct RenderOptions {
   // to 16 bits, from -100 to 100 (hundredths of a decibel count). Four
   // channels panned two a side at full level clip; -6 gives them room.
   double gain_db = 0;
-  // The longest song rendered, in seconds; 0 for no limit but the WAV
-  // file's (about 6.8 hours at 44,100 Hz).
-  double max_seconds = 0;
+  // The longest song rendered, in seconds: by default (and for 0, so that
+  // zeroed settings are safe) the library's limit, kMaxSongSeconds; a host
+  // that wants longer songs asks for them, kNoSongLimit for no limit but the
+  // WAV file's (about 6.8 hours at 44,100 Hz).
+  double max_seconds = codec::kMaxSongSeconds;
 };
+
+// RenderOptions::max_seconds for no limit but the WAV file's.
+inline constexpr double kNoSongLimit = std::numeric_limits<double>::infinity();
 
 // What a rendering tells besides its samples.
 struct RenderReport {
@@ -83,7 +90,7 @@ codec::Result<RenderedWav, Error> render_mod_wav(std::span<const std::uint8_t> b
                                                  std::uint32_t sample_rate, const RenderOptions& options,
                                                  const RenderProgress& progress = {});
 
-// The same with the default options (no gain, no limit but the WAV file's).
+// The same with the default options (no gain, the library's song limit).
 codec::Result<codec::ByteBuffer, Error> render_mod_wav(std::span<const std::uint8_t> bytes, std::uint32_t loops,
                                                        std::uint32_t sample_rate, const RenderProgress& progress = {});
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,11 @@ TEST(MusicApi, RenderModWavWithSettings) {
     double gain_db, max_seconds;
     const char* message;
   } failures[] = {
-      {days, 0, 0, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
+      // 0 is the library's default limit; a host asks for more explicitly.
+      {days, 0, 0, "song too long: 317440.0 s, at most 3600.0 s allowed"},
+      {days, 0, ZARV_MAX_SONG_SECONDS * 2, "song too long: 317440.0 s, at most 7200.0 s allowed"},
+      {days, 0, INFINITY, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
+      {plain, 0, -1, "the longest song must be a number of seconds (0 for the default 3600, inf for no limit), got -1"},
       {plain, 0, 10, "song too long: 19.2 s, at most 10.0 s allowed"},
       {plain, 100.5, 0, "gain must be from -100 to 100 dB, got 100.5"},
       {{}, 0, 0, "input ended before 8 bytes were available (got 0)"},
@@ -114,10 +119,11 @@ TEST(MusicApi, RenderModWavWithSettings) {
     EXPECT_EQ(clipped, 0u);
     zarv_buffer_free(b);
   }
-  // The plain export refuses the same song the same way, before playing it.
+  // The plain export refuses the 2 KB module by the default limit, before
+  // playing it: no 437 MB WAV file.
   b = zarv_music_render_mod_wav(days.data(), days.size());
   ASSERT_NE(b.error, nullptr);
-  EXPECT_STREQ(b.error, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file");
+  EXPECT_STREQ(b.error, "song too long: 317440.0 s, at most 3600.0 s allowed");
   zarv_buffer_free(b);
 }
 

@@ -17,6 +17,16 @@ TEST(PublicApi, VersionIsOneStaticString) {
   EXPECT_EQ(zarv_version(), first);
 }
 
+TEST(PublicApi, LimitsAreTheHeadersByName) {
+  EXPECT_EQ(zarv_limit("max_song_seconds"), ZARV_MAX_SONG_SECONDS);
+  EXPECT_EQ(zarv_limit("max_gain_db"), ZARV_MAX_GAIN_DB);
+  EXPECT_EQ(zarv_limit("output_ratio"), ZARV_OUTPUT_RATIO);
+  EXPECT_EQ(zarv_limit("max_image_side"), ZARV_MAX_IMAGE_SIDE);
+  EXPECT_EQ(zarv_limit("max_song"), 0);
+  EXPECT_EQ(zarv_limit(""), 0);
+  EXPECT_EQ(zarv_limit(nullptr), 0);
+}
+
 TEST(PublicApi, SuccessHasDataAndNoError) {
   const uint8_t bytes[] = {0x05, 0x80, 0x10, 0x00};
   ZarvBuffer b = zarv_graphics_header_json(bytes, sizeof bytes);

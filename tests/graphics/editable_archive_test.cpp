@@ -1,5 +1,5 @@
-// The editable archive: items owned, replaced or appended, and the header
-// and item table recomputed on write.
+// The editable archive: items replaced or appended, and the header and item
+// table recomputed on write.
 #include "graphics/editable_archive.hpp"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,23 @@ ByteVector two_item_archive(ByteOrder order) {
 
 TEST(EditableArchive, ReplacedAndAppendedItemsMoveTheLaterItemsAndUpdateTheTable) {
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    auto editable = EditableArchive::read(two_item_archive(order));
+    const ByteVector input = two_item_archive(order);
+    auto editable = EditableArchive::read(input);
     ASSERT_TRUE(editable) << editable.error().message();
-    editable->replace_item(1, codec::ByteBuffer(ByteVector{9, 9, 9, 9, 9}));
+    EXPECT_EQ(editable->to_bytes(), codec::ByteBuffer(input));
+    ASSERT_TRUE(editable->replace_item(1, codec::ByteBuffer(ByteVector{8})));
+    const auto first = editable->item(1);
+    ASSERT_TRUE(editable->replace_item(1, codec::ByteBuffer(ByteVector{9, 9, 9, 9, 9})));
+    // A view taken before the item was replaced again still holds its bytes.
+    EXPECT_EQ(ByteVector(first.begin(), first.end()), ByteVector{8});
+    EXPECT_TRUE(editable->replaced(1));
+    EXPECT_FALSE(editable->replaced(2));
     auto appended = editable->append_item(codec::ByteBuffer(ByteVector{7}));
     ASSERT_TRUE(appended);
     EXPECT_EQ(*appended, 3);
-    auto written = editable->to_bytes();
-    ASSERT_TRUE(written) << written.error().message();
+    const auto written = editable->to_bytes();
 
-    auto archive = Archive::parse(written->bytes());
+    auto archive = Archive::parse(written.bytes());
     ASSERT_TRUE(archive) << archive.error().message();
     EXPECT_EQ(archive->byte_order(), order);
     EXPECT_EQ(archive->entry_count(), 4);
@@ -43,19 +50,26 @@ TEST(EditableArchive, ReplacedAndAppendedItemsMoveTheLaterItemsAndUpdateTheTable
   }
 }
 
-TEST(EditableArchive, ItemsAtTheSizeLimitAreWrittenAndLargerOnesRefusedByNumber) {
-  auto editable = EditableArchive::read(two_item_archive(ByteOrder::Little));
+TEST(EditableArchive, ItemsAtTheSizeLimitAreTakenAndLargerOnesRefusedByNumber) {
+  const ByteVector input = two_item_archive(ByteOrder::Little);
+  auto editable = EditableArchive::read(input);
   ASSERT_TRUE(editable);
-  editable->replace_item(2, codec::ByteBuffer(65535));
-  ASSERT_TRUE(editable->to_bytes());
-  editable->replace_item(2, codec::ByteBuffer(65536));
-  auto written = editable->to_bytes();
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().message(), "item 2 is 65536 bytes, more than the 65535 its size field can hold");
+  ASSERT_TRUE(editable->replace_item(2, codec::ByteBuffer(65535)));
+  const auto replaced = editable->replace_item(2, codec::ByteBuffer(65536));
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().message(), "item 2 is 65536 bytes, more than the 65535 its size field can hold");
+  const auto appended = editable->append_item(codec::ByteBuffer(65536));
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.error().message(), "item 3 is 65536 bytes, more than the 65535 its size field can hold");
+  // The refused bytes changed nothing.
+  EXPECT_EQ(editable->item(2).size(), 65535u);
+  EXPECT_EQ(editable->item_count(), 3u);
+  EXPECT_EQ(Archive::parse(editable->to_bytes().bytes())->item(2).size(), 65535u);
 }
 
 TEST(EditableArchive, ParseErrorsAreTheArchiveReadersOwn) {
-  auto editable = EditableArchive::read(ByteVector{0x12, 0x34, 0, 0});
+  const ByteVector input{0x12, 0x34, 0, 0};
+  auto editable = EditableArchive::read(input);
   ASSERT_FALSE(editable);
   EXPECT_EQ(editable.error().message(), "unrecognized graphics.dat signature: 0x3412");
 }

@@ -57,9 +57,8 @@ TEST(SampleArchives, ReadAndWrittenUnchangedGiveTheSameBytes) {
   for (const auto& sample : samples::graphics_samples()) {
     auto editable = EditableArchive::read(sample.bytes);
     ASSERT_TRUE(editable) << sample.name << ": " << editable.error().message();
-    auto written = editable->to_bytes();
-    ASSERT_TRUE(written) << sample.name << ": " << written.error().message();
-    EXPECT_TRUE(std::equal(written->begin(), written->end(), sample.bytes.begin(), sample.bytes.end())) << sample.name;
+    const auto written = editable->to_bytes();
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), sample.bytes.begin(), sample.bytes.end())) << sample.name;
   }
 }
 

@@ -164,7 +164,7 @@ TEST(ResourceFork, EveryBadForkAndWrapperHasItsMessage) {
        "offset 0x127 (type_list) is outside the 339-byte input"},
       // 1 + 28 resources need 348 bytes of references: refused before reserving.
       {"more references than the fork holds", changed([&](ByteVec& b) { put16(b, at.type_entry(1) + 4, 27); }),
-       "the type list counts 29 references, 348 bytes of reference lists, more than the 339-byte fork holds"},
+       "offset 0x15c (reference_list_entries) is outside the 339-byte input"},
       // 1 + 27 passes the count check and fails at the list itself.
       {"reference list runs past the end", changed([&](ByteVec& b) { put16(b, at.type_entry(1) + 4, 26); }),
        "offset 0x145 (reference_list_entries) is outside the 339-byte input"},

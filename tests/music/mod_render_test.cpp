@@ -375,8 +375,10 @@ TEST(RenderModWav, SongsLongerThanTheLimitAreRefusedBeforeTheyPlay) {
   };
   const Case cases[] = {
       // 2^32 - 37 bytes of 16-bit stereo at 44.1 kHz, rounded down.
-      {"wav limit", days, {}, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
-      {"chosen limit", days, {0, 3600}, "song too long: 317440.0 s, at most 3600.0 s allowed"},
+      {"wav limit", days, {0, kNoSongLimit}, "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file"},
+      {"default limit", days, {}, "song too long: 317440.0 s, at most 3600.0 s allowed"},
+      {"zero is the default", days, {0, 0}, "song too long: 317440.0 s, at most 3600.0 s allowed"},
+      {"a host asks for more", days, {0, 7200}, "song too long: 317440.0 s, at most 7200.0 s allowed"},
       {"just over", demo, {0, 19}, "song too long: 19.2 s, at most 19.0 s allowed"},
       {"a tenth", demo, {0, 0.1}, "song too long: 19.2 s, at most 0.1 s allowed"},
   };
@@ -389,7 +391,7 @@ TEST(RenderModWav, SongsLongerThanTheLimitAreRefusedBeforeTheyPlay) {
   }
   auto plain_call = render_mod_wav(days, 1, 44100);
   ASSERT_FALSE(plain_call);
-  EXPECT_EQ(plain_call.error().message(), "song too long: 317440.0 s, at most 24347.8 s fit in a WAV file");
+  EXPECT_EQ(plain_call.error().message(), "song too long: 317440.0 s, at most 3600.0 s allowed");
   // Twice the passes, twice the estimate.
   auto twice = render_mod_wav(demo, 2, 44100, RenderOptions{0, 30});
   ASSERT_FALSE(twice);
@@ -412,9 +414,9 @@ TEST(RenderModWav, SettingsOutOfRangeAreRefusedFirst) {
       {{nan, 0}, "gain must be from -100 to 100 dB, got nan"},
       {{-100.5, 0}, "gain must be from -100 to 100 dB, got -100.5"},
       {{inf, 0}, "gain must be from -100 to 100 dB, got inf"},
-      {{0, -1}, "the longest song must be a number of seconds, 0 for no limit, got -1"},
-      {{0, nan}, "the longest song must be a number of seconds, 0 for no limit, got nan"},
-      {{0, inf}, "the longest song must be a number of seconds, 0 for no limit, got inf"},
+      {{0, -1}, "the longest song must be a number of seconds (0 for the default 3600, inf for no limit), got -1"},
+      {{0, nan}, "the longest song must be a number of seconds (0 for the default 3600, inf for no limit), got nan"},
+      {{0, -inf}, "the longest song must be a number of seconds (0 for the default 3600, inf for no limit), got -inf"},
   };
   for (const auto& [options, message] : cases) {
     // Even before the input is looked at.

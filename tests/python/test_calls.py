@@ -28,7 +28,11 @@ C_TYPES = {
 }
 # The two exports that convert nothing, and the Python function behind each
 # (the package calls zarv_buffer_free itself, once per result).
-PLAIN_EXPORTS = {"version": ("const char *", "void", zarv.version), "buffer_free": ("void", "ZarvBuffer buf", None)}
+PLAIN_EXPORTS = {
+    "version": ("const char *", "void", zarv.version),
+    "buffer_free": ("void", "ZarvBuffer buf", None),
+    "limit": ("double", "const char *name", None),
+}
 
 
 def header_exports() -> dict[str, tuple[str, list[str]]]:

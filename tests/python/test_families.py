@@ -6,6 +6,7 @@ from __future__ import annotations
 import array
 import io
 import json
+import math
 import struct
 import wave
 
@@ -236,6 +237,32 @@ def test_a_module_renders_with_headroom_and_within_a_limit(samples) -> None:
         zarv.music_render_mod_wav_with(plain, 120)
     with pytest.raises(TypeError, match=r"gain_db must be a number, not str"):
         zarv.music_render_mod_wav_with(plain, "-6")  # type: ignore[arg-type]
+
+
+def days_long_module() -> bytes:
+    """A 2 KB ProTracker module that plays for 88 hours: one pattern 128
+    times over at speed 31 and tempo 32, every row delayed 15 times."""
+    header = b"long".ljust(20, b"\0") + b"square".ljust(22, b"\0") + bytes([0, 32, 0, 64, 0, 0, 0, 32])
+    header += (bytes(28) + bytes([0, 1])) * 30 + bytes([128, 0x7F]) + bytes(128) + b"M.K."
+    pattern = bytearray(1024)
+    pattern[0:8] = bytes([0x01, 0xAC, 0x1F, 31, 0, 0, 0x0F, 32])
+    for row in range(64):
+        pattern[row * 16 + 8 : row * 16 + 12] = bytes([0, 0, 0x0E, 0xEF])
+    return header + bytes(pattern) + bytes([0x40] * 32 + [0xC0] * 32)
+
+
+def test_a_long_song_is_refused_by_default_and_rendered_only_when_asked() -> None:
+    days = days_long_module()
+    assert len(days) < 2200
+    limits = zarv.limits()
+    assert limits == zarv.Limits(max_song_seconds=3600.0, max_gain_db=100.0, output_ratio=64, max_image_side=1023)
+    default = rf"^song too long: 317440\.0 s, at most {limits.max_song_seconds:.1f} s allowed$"
+    with pytest.raises(zarv.MusicError, match=default):
+        zarv.music_render_mod_wav(days)
+    with pytest.raises(zarv.MusicError, match=default):
+        zarv.music_render_mod_wav_with(days)
+    with pytest.raises(zarv.MusicError, match=r"^song too long: 317440\.0 s, at most 24347\.8 s fit in a WAV file$"):
+        zarv.music_render_mod_wav_with(days, max_seconds=math.inf)
 
 
 def extract_sound_128(data: bytes) -> bytes:

@@ -6,12 +6,15 @@ ZARV_PROJECT_VERSION in the environment."""
 
 import json
 import os
+import re
 import resource
 import signal
+import struct
 import subprocess
 import tempfile
 import unittest
 import wave
+import zlib
 from pathlib import Path
 
 ZARV = os.environ["ZARV"]
@@ -311,6 +314,18 @@ class Discover(CommandTest):
         self.assertEqual(err, f"zarv: {unknown}: not a kind of file zarv knows\n")
         self.assertIn(b"dungeon", out)
 
+    def test_zeros_are_no_resource_fork_however_many(self):
+        # Zeros read as a fork of one empty resource; a sparse 100 GB file
+        # must be turned away by its header as cheaply as a small one.
+        small, sparse = self.work / "zeros.bin", self.work / "sparse.bin"
+        small.write_bytes(bytes(100))
+        with open(sparse, "wb") as f:
+            f.truncate(100 << 30)
+        for path in (small, sparse):
+            with self.subTest(path=path.name):
+                status, out, err = run("info", path)
+                self.assertEqual((status, out, err), (1, b"", f"zarv: {path}: not a kind of file zarv knows\n"))
+
     def test_a_file_of_another_kind_names_the_command_that_fits(self):
         status, _, err = run("dungeon", "to-json", self.archive)
         self.assertEqual(status, 1)
@@ -386,6 +401,24 @@ class ErrorsNameTheNextStep(CommandTest):
                     status, out, _ = run(group, leaf, "--help")
                     self.assertEqual(status, 0)
                     self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
+
+    def test_help_shows_the_library_limits_as_defaults(self):
+        header = (Path(__file__).resolve().parents[2] / "include" / "zarv" / "limits.h").read_text()
+        limit = {name: value for name, value in re.findall(r"#define ZARV_(\w+) (\d+)", header)}
+        cases = [
+            (["music", "render"], [f"(default {limit['MAX_SONG_SECONDS']};",
+                                   f"from -{limit['MAX_GAIN_DB']} to {limit['MAX_GAIN_DB']}"]),
+            (["graphics", "extract"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["graphics", "contact-sheet"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+            (["resfork", "extract-all"], [f"--max-ratio UINT={limit['OUTPUT_RATIO']} "]),
+        ]  # fmt: skip
+        for command, shown in cases:
+            with self.subTest(command=command):
+                status, out, _ = run(*command, "--help")
+                text = " ".join(out.decode().split())
+                self.assertEqual(status, 0)
+                for value in shown:
+                    self.assertIn(value, text)
 
     def test_every_listed_command_is_declared_when_named_alone(self):
         # Only the named group is declared, found by its name before the
@@ -977,6 +1010,19 @@ class ForkOutputs(CommandTest):
         path.write_bytes(resource_fork(*args, **kwargs))
         return path
 
+    def test_a_count_past_the_fork_keeps_the_librarys_message_and_explains_it(self):
+        fork = bytearray(resource_fork([(b"TEXT", 1, 0)], [b"x"]))
+        map_at = int.from_bytes(fork[4:8], "big")
+        fork[map_at + 28 + 2 + 4:map_at + 28 + 2 + 6] = (999).to_bytes(2, "big")  # 1,000 references
+        path = self.work / "fork.rsrc"
+        path.write_bytes(fork)
+        where = f"offset 0x{1000 * 12:x} (reference_list_entries) is outside the {len(fork)}-byte input"
+        for command in (["resfork", "list"], ["resfork", "list", "--json"], ["resfork", "extract", path, "TEXT", "1"]):
+            with self.subTest(command=command):
+                status, _, err = run(*command, *([] if path in command else [path]))
+                self.assertEqual((status, err), (1, f"zarv: {path}: {where}; the type list counts 1000 references of "
+                                                   "12 bytes each, more than the fork holds\n"))
+
     def test_payloads_shared_between_resources_are_written_only_when_asked(self):
         fork = self.fork_file([(b"TEXT", 1, 0), (b"TEXT", 2, 0), (b"TEXT", 3, 0)], [b"x" * 100])
         out = self.work / "out"
@@ -1218,6 +1264,41 @@ class Music(CommandTest):
         self.assertIn("song too long: 19.2 s, at most 5.0 s allowed; raise --max-seconds", err)
 
 
+def read_png_rgb(data):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB PNG that is not interlaced, as zarv writes them."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 2, 0)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), 3 * width, [], bytearray(3 * width)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b, c = (line[i - 3] if i >= 3 else 0), prev[i], (prev[i - 3] if i >= 3 else 0)
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, 3)])
+        prev = line
+    return width, height, rows
+
+
+def write_png_rgb(width, height, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 class GraphicsEditing(CommandTest):
     def extracted(self, archive=None, status=0):
         folder = self.work / "images"
@@ -1301,6 +1382,80 @@ class GraphicsEditing(CommandTest):
                 self.assertEqual(status, 1)
                 self.assertTrue(err.startswith(f"zarv: {folder / 'manifest.json'}: {message}"), err)
                 self.assertFalse((self.work / "out.dat").exists())
+
+    def test_pack_refuses_an_image_listed_twice_naming_both_lines(self):
+        folder = self.extracted()
+        manifest = json.loads((folder / "manifest.json").read_text())
+        manifest["images"].append(dict(manifest["images"][0], png="001-002-001.png"))
+        text = json.dumps(manifest, indent=2)
+        (folder / "manifest.json").write_text(text)
+        starts = [n for n, line in enumerate(text.splitlines(), 1) if line.strip() == "{"][1:]
+        out = self.work / "out.dat"
+        status, _, err = run("graphics", "pack", folder, "-o", out)
+        self.assertEqual((status, err), (1, f"zarv: {folder / 'manifest.json'}: image (1, 1, 0) is listed at line "
+                                            f"{starts[0]} and again at line {starts[-1]}; list each image once\n"))
+        self.assertFalse(out.exists())
+
+    def test_pack_refuses_special_files_before_reading_them(self):
+        folder = self.extracted()
+        png = folder / "001-002-000.png"
+        out = self.work / "out.dat"
+
+        def fifo():
+            png.unlink()
+            os.mkfifo(png)
+
+        def endless():
+            png.unlink()
+            png.symlink_to("/dev/zero")
+
+        def large():
+            png.unlink()
+            png.write_bytes(bytes(2_000_000))
+
+        cases = [(fifo, [], "is a named pipe, not a regular file; pack reads only regular files"),
+                 (endless, [], "is a character device, not a regular file; pack reads only regular files"),
+                 (large, ["--max-input", "1M"],
+                  "2000000 bytes, more than --max-input allows (1048576); raise --max-input to read it")]
+        for make, options, message in cases:
+            with self.subTest(message):
+                make()
+                # A pipe with no writer must not hold the command up.
+                proc = subprocess.run([ZARV, *options, "graphics", "pack", str(folder), "-o", str(out)],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, f"zarv: {png}: {message}\n"))
+                self.assertFalse(out.exists())
+
+    def test_pack_and_replace_say_which_other_images_a_change_touched(self):
+        folder = self.extracted()
+        # The top rows of (1, 1, 0) recoloured; the overlay (3, 0, 0) is drawn
+        # over its item and shows some of them.
+        base = folder / "001-001-000.png"
+        width, height, rows = read_png_rgb(base.read_bytes())
+        colours = sorted({pixel for row in rows for pixel in row})
+        following = {colour: colours[(k + 1) % len(colours)] for k, colour in enumerate(colours)}
+        base.write_bytes(write_png_rgb(width, height, [[following[p] for p in row] if y < 10 else row
+                                                       for y, row in enumerate(rows)]))
+        packed = self.work / "packed.dat"
+        status, _, err = run("graphics", "pack", folder, "-o", packed)
+        self.assertEqual(status, 0, err)
+        _, overlay_now, _ = run("graphics", "png", packed, "3", "0", "0")
+        before, after = read_png_rgb((folder / "003-000-000.png").read_bytes())[2], read_png_rgb(overlay_now)[2]
+        changed = sum(p != q for row, new_row in zip(before, after) for p, q in zip(row, new_row))
+        self.assertGreater(changed, 0)
+        note = (f"image (3, 0, 0) also changes: {changed} pixels look different (it is drawn over item 2, which was "
+                "re-encoded)\n")
+        self.assertEqual(err, "image (1, 1, 0) replaced (item 2, C4towns)\n" + note +
+                         "packed 8 images: 1 re-encoded, 7 unchanged\n")
+
+        replaced = self.work / "replaced.dat"
+        status, _, err = run("graphics", "replace", self.archive, "1-1-0", base, "-o", replaced)
+        self.assertEqual((status, err), (0, "image (1, 1, 0) replaced (item 2, C4towns)\n" + note))
+        self.assertEqual(replaced.read_bytes(), packed.read_bytes())
+        # A PNG as extracted gives the archive back, byte for byte.
+        status, _, err = run("graphics", "replace", self.archive, "1-2-0", folder / "001-002-000.png", "-o", replaced)
+        self.assertEqual((status, err), (0, "image (1, 2, 0) unchanged\n"))
+        self.assertEqual(replaced.read_bytes(), self.archive.read_bytes())
 
     def test_no_output_is_written_over_an_input(self):
         folder = self.extracted()

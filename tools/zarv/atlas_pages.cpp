@@ -13,6 +13,7 @@
 #include "convert/detect_save.hpp"
 #include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
+#include "convert/output_policy.hpp"
 #include "dungeon/body.hpp"
 #include "graphics/archive.hpp"
 #include "mac/resource_fork.hpp"
@@ -56,10 +57,14 @@ class Page {
     problems_ += text;
   }
 
-  std::string finish() {
+  // Says that the file is not shown at all, and why: no page is written.
+  void refuse(std::string why) { refused_ = std::move(why); }
+
+  PageOutcome finish() {
+    if (!refused_.empty()) return {refused_, {}};
     html += page_tail("../");
-    if (auto failed = site_.put_text(place_.page, html); !failed.empty()) return failed;
-    return problems_;
+    if (auto failed = site_.put_text(place_.page, html); !failed.empty()) return {{}, failed};
+    return {{}, problems_};
   }
 
   std::string html;
@@ -68,6 +73,7 @@ class Page {
   const PagePlace& place_;
   SiteFolder& site_;
   std::string problems_;
+  std::string refused_;
 };
 
 std::span<const std::uint8_t> bytes_of(const codec::ByteBuffer& buffer) { return {buffer.data(), buffer.size()}; }
@@ -297,23 +303,47 @@ void save_page(Page& page, std::span<const std::uint8_t> bytes) {
 void graphics_page(Page& page, std::span<const std::uint8_t> bytes) {
   auto archive = graphics::Archive::parse(bytes);
   if (!archive) return page.problem(archive.error().message());
+  // Every image is made before any is written, each group of records that
+  // make one picture once, and counted as the files it becomes: an archive
+  // whose records name one image thousands of times is refused as `zarv
+  // graphics extract` refuses it, by the library's output budget.
+  const auto keys = convert::archive_image_keys(*archive);
+  const auto groups = convert::archive_image_groups(*archive, keys);
+  const convert::OutputBudget budget(bytes.size());
+  std::vector<decltype(convert::archive_image_png(*archive, 0, 0, 0))> pngs;
+  pngs.reserve(groups.size());
+  std::vector<std::size_t> group_of(keys.size());
+  std::uint64_t total = 0;
+  std::size_t made = 0;
+  for (const auto& group : groups) {
+    const auto& [cls1, cls2, cls4] = keys[group.front()];
+    pngs.push_back(convert::archive_image_png(*archive, cls1, cls2, cls4));
+    for (std::size_t k : group) group_of[k] = pngs.size() - 1;
+    if (pngs.back()) total += std::uint64_t{pngs.back()->size()} * group.size();
+    made += group.size();
+    if (!budget.allows(total)) {
+      return page.refuse(budget.refusal("the PNG files of " + std::to_string(made) + " of its " +
+                                        plural(keys.size(), "image", "images") + " would take " +
+                                        std::to_string(total) + " bytes") +
+                         "; 'zarv graphics extract --max-ratio N' writes them");
+    }
+  }
   page.html += "<h2>Header</h2>\n<table>\n" + row({"format", num(archive->format_version())}) +
                row({"byte order", archive->byte_order() == codec::ByteOrder::Big ? "big-endian" : "little-endian"}) +
                row({"items", num(archive->entry_count())}) + "</table>\n";
-  const auto records = convert::archive_image_records(*archive);
+  // The facts of each image from the first record of its class numbers.
+  std::map<std::array<std::uint8_t, 3>, convert::ImageRecordInfo> facts_of;
+  for (const auto& r : convert::archive_image_records(*archive)) facts_of.try_emplace({r.cls1, r.cls2, r.cls4}, r);
   std::string sheet = "<h2>Contact sheet</h2>\n<div class=\"sheet\">\n";
   std::string images = "<h2>Images</h2>\n";
-  std::map<std::array<std::uint8_t, 3>, bool> done;
-  for (const auto& r : records) {
-    const std::array<std::uint8_t, 3> key{r.cls1, r.cls2, r.cls4};
-    if (done.count(key)) continue;
-    done[key] = true;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const auto& r = facts_of.at(keys[k]);
     const std::string label = fmt::format("{}-{}-{}", r.cls1, r.cls2, r.cls4);
     const std::string size = r.size ? fmt::format("{} &times; {}", (*r.size)[0], (*r.size)[1]) : "cut short";
     std::string facts = fmt::format("classes {} {} {}, item {}, {}, {} payload", r.cls1, r.cls2, r.cls4, r.item, size,
                                     html_escape(r.payload));
     if (r.underlay) facts += fmt::format(", over item {}", *r.underlay);
-    auto png = convert::archive_image_png(*archive, r.cls1, r.cls2, r.cls4);
+    const auto& png = pngs[group_of[k]];
     if (!png) {
       images += "<p id=\"i" + label + "\">" + facts + ": <span class=\"problem\">" +
                 html_escape(png.error().message()) + "</span></p>\n";
@@ -385,8 +415,11 @@ void midi_page(Page& page, std::span<const std::uint8_t> bytes) {
 }
 
 void module_page(Page& page, std::span<const std::uint8_t> bytes) {
+  // The library's song limit holds here as everywhere: a module that would
+  // play longer is refused before it is played. A song that cannot be
+  // played has nothing to show either.
   auto wav = convert::music_render_mod_wav(bytes);
-  if (!wav) return page.problem(wav.error().message());
+  if (!wav) return page.refuse(wav.error().message());
   page.html += "<p>Played once through at 44,100 Hz, 16-bit stereo.</p>\n";
   audio_player(page, "module.wav", *wav, wav_seconds(*wav));
 }
@@ -400,21 +433,37 @@ void sound_page(Page& page, std::span<const std::uint8_t> bytes) {
 void resource_fork_page(Page& page, std::span<const std::uint8_t> bytes) {
   auto fork = mac::ResourceFork::open(bytes);
   if (!fork) return page.problem(fork.error().message());
+  // The rules of `zarv resfork extract-all`: resources that share payload
+  // bytes are refused, and so are sounds that would take more than the
+  // output budget; every sound is made before any is written.
+  if (auto shared = convert::shared_payload_refusal(*fork)) {
+    return page.refuse(*shared + "; 'zarv resfork extract-all --allow-shared-payloads' writes each one");
+  }
   static constexpr mac::TypeCode kSound = {'s', 'n', 'd', ' '};
+  const convert::OutputBudget budget(bytes.size());
+  std::vector<std::optional<decltype(mac::Snd::parse(fork->resources.front().data))>> sounds(fork->resources.size());
+  std::vector<codec::ByteBuffer> wavs(fork->resources.size());
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < fork->resources.size(); ++i) {
+    if (fork->resources[i].type_code != kSound) continue;
+    sounds[i] = mac::Snd::parse(fork->resources[i].data);
+    if (!*sounds[i]) continue;
+    wavs[i] = (*sounds[i])->to_wav();
+    total += wavs[i].size();
+    if (!budget.allows(total))
+      return page.refuse(budget.refusal("its sounds would take " + std::to_string(total) + " bytes as WAV files"));
+  }
   page.html += "<table>\n" + row({"type", "id", "name", "bytes", "sound"}, "th");
-  for (const auto& r : fork->resources) {
+  for (std::size_t i = 0; i < fork->resources.size(); ++i) {
+    const auto& r = fork->resources[i];
     std::string sound;
-    if (r.type_code == kSound) {
-      auto snd = mac::Snd::parse(r.data);
-      if (!snd) {
-        sound = "<span class=\"problem\">" + html_escape(snd.error().message()) + "</span>";
-      } else {
-        const auto wav = snd->to_wav();
-        const auto link = page.asset(resource_file_stem(r.type_code, r.id) + ".wav", bytes_of(wav));
-        if (link) {
-          sound = fmt::format("<audio controls preload=\"none\" src=\"{}\"></audio> {:.2f} s", html_escape(*link),
-                              wav_seconds(wav));
-        }
+    if (sounds[i] && !*sounds[i]) {
+      sound = "<span class=\"problem\">" + html_escape(sounds[i]->error().message()) + "</span>";
+    } else if (sounds[i]) {
+      const auto link = page.asset(resource_file_stem(r.type_code, r.id) + ".wav", bytes_of(wavs[i]));
+      if (link) {
+        sound = fmt::format("<audio controls preload=\"none\" src=\"{}\"></audio> {:.2f} s", html_escape(*link),
+                            wav_seconds(wavs[i]));
       }
     }
     page.html += "<tr><td><code>" + html_escape(escaped_text(r.type_code)) + "</code></td><td class=\"num\">" +
@@ -458,7 +507,7 @@ void executable_page(Page& page, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string write_file_page(const convert::Identified& found, std::span<const std::uint8_t> bytes,
+PageOutcome write_file_page(const convert::Identified& found, std::span<const std::uint8_t> bytes,
                             const PagePlace& place, SiteFolder& site) {
   Page page(place, site);
   page.html += "<p>" + html_escape(convert::kind_name(found.kind)) + ", " + html_escape(found.summary) + " (" +

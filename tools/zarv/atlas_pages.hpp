@@ -18,9 +18,21 @@ struct PagePlace {
   std::string stem;   // "NAME": the page's own folder of assets, beside it
 };
 
-// Writes the page of a file identified as `found` and everything it shows.
-// Returns what went wrong (the page says it too); empty when nothing did.
-std::string write_file_page(const convert::Identified& found, std::span<const std::uint8_t> bytes,
+// What became of one file's page.
+struct PageOutcome {
+  // Why the file is not shown, and no page was written: it asks for more
+  // than the library's limits allow (a song longer than it renders, images
+  // or sounds beyond the output budget, resources sharing one payload), or
+  // its song cannot be played at all. Empty when the page was written.
+  std::string refused;
+  // What the page could not show (the page says it too); empty when
+  // nothing went wrong.
+  std::string problems;
+};
+
+// Writes the page of a file identified as `found` and everything it shows,
+// unless the file is refused.
+PageOutcome write_file_page(const convert::Identified& found, std::span<const std::uint8_t> bytes,
                             const PagePlace& place, SiteFolder& site);
 
 }  // namespace zarv::cli

@@ -8,10 +8,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "cli_support.hpp"
 #include "identify.hpp"
+#include "workers.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -187,26 +187,30 @@ int run_batch(const std::vector<std::string>& inputs, const BatchOptions& option
   if (refuse_overwriting(jobs, dir)) return kExitUsage;
   std::vector<Outcome> outcomes(jobs.size());
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<unsigned>(
-      std::min<std::size_t>(options.jobs != 0 ? options.jobs : cores, std::max<std::size_t>(jobs.size(), 1)));
+  const unsigned workers = worker_count(options.jobs, jobs.size());
   Progress progress("converting", jobs.size());
-  std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> done{0};
   std::mutex progress_lock;
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      outcomes[i] = convert_one(jobs[i], dir, convert, content, accepts);
-      const std::size_t finished = done.fetch_add(1) + 1;
-      const std::lock_guard lock(progress_lock);
-      progress.advance(finished);
-    }
+  const auto finished_one = [&] {
+    const std::size_t finished = done.fetch_add(1) + 1;
+    const std::lock_guard lock(progress_lock);
+    progress.advance(finished);
   };
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
-  work();
-  for (auto& thread : threads) thread.join();
+  const auto cannot_start = run_workers(
+      jobs.size(), workers,
+      [&](std::size_t i) {
+        outcomes[i] = convert_one(jobs[i], dir, convert, content, accepts);
+        finished_one();
+      },
+      [&](std::size_t i, std::string why) {
+        outcomes[i] = tl::unexpected(ConversionError(conversion_error::Refused{std::move(why)}));
+        finished_one();
+      });
   progress.finish();
+  if (cannot_start) {
+    report_error(*cannot_start + "; nothing converted (a lower -j needs fewer threads)");
+    return kExitFailed;
+  }
 
   std::size_t written = 0;
   std::size_t skipped = 0;

@@ -46,8 +46,38 @@ std::size_t bold_sequence_at(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// The length of the well-formed UTF-8 sequence at `at` (shortest form, no
+// surrogate, at most U+10FFFF), or 0 where the bytes are not one.
+std::size_t utf8_sequence_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 // The one escaping of everything the command shows: control characters
-// (C0, DEL and the C1 range in UTF-8) become \xNN or \u00NN.
+// (C0, DEL and the C1 range) become \xNN or \u00NN, and bytes that are not
+// UTF-8 (a file name from another system) \xNN, so that what reaches a
+// terminal or a JSON document is always text.
 std::string escape_controls(std::string_view text, Breaks breaks, Bold bold) {
   std::string out;
   out.reserve(text.size());
@@ -64,16 +94,20 @@ std::string escape_controls(std::string_view text, Breaks breaks, Bold bold) {
         continue;
       }
     }
-    const bool c1_control = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                            static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     const bool kept_break = breaks == Breaks::Keep && (c == '\n' || c == '\t');
     if ((c < 0x20 && !kept_break) || c == 0x7F) {
       append_escape(out, c, "\\x%02x");
-    } else if (c1_control) {
-      append_escape(out, static_cast<unsigned char>(text[++i]), "\\u%04x");
-    } else {
-      out += static_cast<char>(c);
+      continue;
     }
+    const std::size_t length = utf8_sequence_at(text, i);
+    if (length == 0) {
+      append_escape(out, c, "\\x%02x");
+    } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      append_escape(out, static_cast<unsigned char>(text[i + 1]), "\\u%04x");
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += (length == 0 ? 1 : length) - 1;
   }
   // A message cut inside bold (the input can say so) must not leave the
   // terminal bold.
@@ -107,6 +141,20 @@ void print_listed(std::string_view line) {
 std::string terminal_safe(std::string_view message) { return escape_controls(message, Breaks::Keep, Bold::Drop); }
 
 std::string terminal_line(std::string_view line) { return escape_controls(line, Breaks::Escape, Bold::Escape); }
+
+std::string utf8_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = utf8_sequence_at(text, i)) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      append_escape(out, static_cast<unsigned char>(text[i++]), "\\x%02x");
+    }
+  }
+  return out;
+}
 
 void print_line(std::string_view line) {
   const std::string text = terminal_line(line) + "\n";
@@ -171,7 +219,9 @@ namespace {
 
 bool names_stdout(const std::string& path) { return path.empty() || path == "-"; }
 
-std::string output_name(const std::string& path) { return names_stdout(path) ? "standard output" : path; }
+std::string output_name(const std::string& path) {
+  return names_stdout(path) ? "standard output" : terminal_line(path);
+}
 
 using Identity = std::pair<dev_t, ino_t>;
 
@@ -230,7 +280,7 @@ bool refuse_overwriting_inputs(const CLI::App& app) {
   // -o names one file; a folder there is a mistake of the command line.
   std::error_code ec;
   if (!names_stdout(output) && std::filesystem::is_directory(output, ec)) {
-    report_error(output + " is a folder; -o names one output file" +
+    report_error(terminal_line(output) + " is a folder; -o names one output file" +
                  (command->get_option_no_throw("--dir") != nullptr ? " (-d DIR writes into a folder)" : ""));
     return true;
   }

@@ -72,13 +72,20 @@ int write_result(const std::string& path, std::span<const std::uint8_t> bytes, C
 void report_error(std::string_view message);
 // The message as report_error shows it in a file or a pipe: control
 // characters other than the line breaks and tabs of multi-line messages
-// become \xNN (C1 controls \u00NN), and the bold sequences are left out.
+// become \xNN (C1 controls \u00NN), as do bytes that are not UTF-8, and the
+// bold sequences are left out. Names inside a message are escaped whole
+// (terminal_line) before it is put together, so that a line break in a
+// name cannot start a line of its own.
 std::string terminal_safe(std::string_view message);
 // One line of the command's own output that shows names (a file name, a
 // folder): every control character, line breaks and tabs included, escaped
 // as terminal_safe does, so that a name neither drives the terminal nor
 // fakes a line.
 std::string terminal_line(std::string_view line);
+// `text` with every byte that is not part of well-formed UTF-8 written as
+// \xNN and the rest as it is: a name from the file system made fit for a
+// JSON document or a page, whose own escaping takes care of the controls.
+std::string utf8_text(std::string_view text);
 // Prints terminal_line(line) and a newline on standard output.
 void print_line(std::string_view line);
 // Consumes a result buffer: writes its bytes with write_result or reports

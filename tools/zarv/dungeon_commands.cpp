@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "atlas_site.hpp"
 #include "cli_support.hpp"
 #include "convert/detect_dungeon.hpp"
+#include "convert/operations.hpp"
+#include "dungeon/tiled/tiled.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
 
@@ -18,6 +21,7 @@ struct DrawArgs {
   std::string output_dir;
   std::string output;  // -o, refused: the pictures are several files
   unsigned cell = 24;
+  bool force = false;
 };
 
 struct DrawnMap {
@@ -27,7 +31,7 @@ struct DrawnMap {
 };
 
 // index.html beside the pictures: every map at a glance with the legend.
-bool write_map_index(const std::filesystem::path& dir, const std::string& source, const std::vector<DrawnMap>& maps) {
+std::string map_index(const std::string& source, const std::vector<DrawnMap>& maps) {
   std::string html = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -56,7 +60,7 @@ figcaption { font-family: monospace; margin-top: .3em; }
             std::to_string(m.height) + " squares</figcaption></figure>\n";
   }
   html += "</div>\n</body>\n</html>\n";
-  return write_output((dir / "index.html").string(), {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+  return html;
 }
 
 // "map-00.png", "map-01.png", ...
@@ -87,12 +91,18 @@ int run_draw(const DrawArgs& args) {
   for (std::size_t i = 0; i < plan.maps.size(); ++i) outputs.push_back((dir / map_file_name(i)).string());
   outputs.push_back((dir / "index.html").string());
   if (refuse_overwriting_inputs({args.input}, outputs)) return kExitUsage;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    report_error("cannot create " + dir.string() + ": " + ec.message());
-    return kExitFailed;
+  // The folder is the command's own: pictures of an earlier, larger
+  // dungeon are removed, and no file the command did not write is touched.
+  SiteFolder folder(dir, kMapFolder);
+  if (auto refused = folder.open(args.force)) {
+    report_error(refused->message);
+    return refused->usage ? kExitUsage : kExitFailed;
   }
+  const auto failed = [&folder](const std::string& why) {
+    report_error(why);
+    folder.finish(false);
+    return kExitFailed;
+  };
   Progress progress("drawing maps", plan.maps.size());
   std::vector<DrawnMap> drawn;
   for (std::size_t i = 0; i < plan.maps.size(); ++i) {
@@ -100,12 +110,15 @@ int run_draw(const DrawArgs& args) {
     if (i == plan.start_map) start = StartMark{plan.start_x, plan.start_y, plan.start_dir};
     const Picture picture = with_coordinate_labels(draw_map(plan.maps[i], args.cell, start), plan.maps[i], args.cell);
     const std::string name = map_file_name(i);
-    if (!write_output((dir / name).string(), encode_png(picture))) return kExitFailed;
+    const auto png = encode_png(picture);
+    if (auto why = folder.put(name, {png.data(), png.size()}); !why.empty()) return failed(why);
     drawn.push_back({name, plan.maps[i].width, plan.maps[i].height, picture.width, picture.height});
     progress.advance(i + 1);
   }
   progress.finish();
-  if (!write_map_index(dir, display_name(args.input), drawn)) return kExitFailed;
+  if (auto why = folder.put_text("index.html", map_index(display_name(args.input), drawn)); !why.empty())
+    return failed(why);
+  if (auto why = folder.finish(true); !why.empty()) return failed(why);
   for (const auto& m : drawn) {
     print_listed(fmt::format("{} ({} x {} squares, {} x {} pixels)", (dir / m.file).string(), m.width, m.height,
                              m.pixels_wide, m.pixels_high));
@@ -113,6 +126,92 @@ int run_draw(const DrawArgs& args) {
   print_summary(fmt::format("{}: drew {} into {}; open {}", display_name(args.input),
                             plural(drawn.size(), "map", "maps"), dir.string(), (dir / "index.html").string()));
   return kExitOk;
+}
+
+struct ToTiledArgs {
+  std::string input;
+  std::string output_dir;
+  std::string output;  // -o, refused: the map comes with its tileset and project
+};
+
+// The map's name in the folder: the dungeon file's stem ("dungeon" for
+// standard input).
+std::string map_stem(const std::string& input) {
+  if (input == "-" || input.empty()) return "dungeon";
+  return safe_file_name(std::filesystem::path(input).stem().string());
+}
+
+int run_to_tiled(const ToTiledArgs& args) {
+  if (!args.output.empty()) {
+    report_error("zarv dungeon to-tiled writes a map with its tileset and project; name their folder with -d DIR");
+    return kExitUsage;
+  }
+  if (args.output_dir.empty()) {
+    report_error("zarv dungeon to-tiled needs -d DIR, the folder for the map (see 'zarv dungeon to-tiled --help')");
+    return kExitUsage;
+  }
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  auto exported = convert::dungeon_tiled_export(bytes->span());
+  if (!exported) {
+    report_failure({args.input, bytes->span()}, "dungeon", exported.error().message());
+    return kExitFailed;
+  }
+  const std::filesystem::path dir = args.output_dir;
+  const std::string stem = map_stem(args.input);
+  const std::string map = (dir / (stem + ".tmj")).string();
+  const std::string project = (dir / (stem + ".tiled-project")).string();
+  const std::string types = (dir / std::string(dungeon::tiled::kObjectTypesFile)).string();
+  const std::string tiles = (dir / std::string(dungeon::tiled::kTilesetImage)).string();
+  const std::string tileset = (dir / std::string(dungeon::tiled::kTileset)).string();
+  if (refuse_overwriting_inputs({args.input}, {map, project, types, tiles, tileset})) return kExitUsage;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    report_error("cannot create " + dir.string() + ": " + ec.message());
+    return kExitFailed;
+  }
+  const auto project_text = dungeon::tiled::project_json();
+  const auto types_text = dungeon::tiled::object_types_xml();
+  const auto png = convert::tiled_tileset_png();
+  const auto tileset_text = dungeon::tiled::tileset_json();
+  constexpr std::uint8_t kNewline[] = {'\n'};
+  if (!write_output(map, exported->map.bytes(), kNewline) || !write_output(project, project_text.bytes(), kNewline) ||
+      !write_output(types, types_text.bytes()) || !write_output(tileset, tileset_text.bytes(), kNewline) ||
+      !write_output(tiles, png.bytes())) {
+    return kExitFailed;
+  }
+  if (!exported->note.empty()) report_error(display_name(args.input) + ": note: " + exported->note);
+  for (const auto& f : {map, tileset, tiles, project, types}) print_listed(f);
+  print_summary(
+      fmt::format("{}: wrote {} with its tileset and project; open {} in Tiled, and bring it back with 'zarv "
+                  "dungeon from-tiled {} -o FILE'",
+                  display_name(args.input), map, project, map));
+  return kExitOk;
+}
+
+struct FromTiledArgs {
+  std::string input;
+  std::string output;
+};
+
+int run_from_tiled(const FromTiledArgs& args) {
+  if (args.output.empty()) {
+    report_error("zarv dungeon from-tiled needs -o FILE, the dungeon file to write");
+    return kExitUsage;
+  }
+  if (refuse_overwriting_inputs({args.input}, {args.output})) return kExitUsage;
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  const auto span = bytes->span();
+  auto file = dungeon::tiled::import_map({reinterpret_cast<const char*>(span.data()), span.size()});
+  if (!file) {
+    for (const auto& problem : file.error().problems) report_error(display_name(args.input) + ": " + problem);
+    report_error(fmt::format("{}: {}; nothing written", display_name(args.input),
+                             plural(file.error().problems.size(), "problem", "problems")));
+    return kExitFailed;
+  }
+  return write_result(args.output, file->bytes(), Content::Binary);
 }
 
 }  // namespace
@@ -140,8 +239,29 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
                   "missing)");
   // Not listed: -o names one file everywhere, and the pictures are several.
   cmd->add_option("-o,--output", draw->output)->group("");
+  cmd->add_flag("--force", draw->force,
+                "Draw into a folder that holds other files; files the command did not write are never replaced");
   cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
   cmd->footer(map_legend());
+
+  auto to_tiled = std::make_shared<ToTiledArgs>();
+  auto* tt = group->add_subcommand(
+      "to-tiled", "Export a dungeon file as a Tiled map (a level per group layer, objects with named fields)");
+  tt->add_option("input", to_tiled->input, "Dungeon file, or - for standard input")->required();
+  tt->add_option("-d,--dir", to_tiled->output_dir,
+                 "Folder for NAME.tmj, NAME.tiled-project, dungeon-squares.tsj and .png and dungeon-objecttypes.xml "
+                 "(created if missing)");
+  tt->add_option("-o,--output", to_tiled->output)->group("");
+  tt->callback([&dispatch, to_tiled] { dispatch.action = [to_tiled] { return run_to_tiled(*to_tiled); }; });
+
+  auto from_tiled = std::make_shared<FromTiledArgs>();
+  auto* ft = group->add_subcommand(
+      "from-tiled",
+      "Convert a Tiled map made by to-tiled (edited or not) back to the dungeon file; a map the file cannot hold is "
+      "refused with one line per problem");
+  ft->add_option("input", from_tiled->input, "Tiled map (.tmj), or - for standard input")->required();
+  ft->add_option("-o,--output", from_tiled->output, "Write the dungeon file here");
+  ft->callback([&dispatch, from_tiled] { dispatch.action = [from_tiled] { return run_from_tiled(*from_tiled); }; });
   cmd->callback([&dispatch, draw] { dispatch.action = [draw] { return run_draw(*draw); }; });
 }
 

@@ -19,9 +19,11 @@
 #include <utility>
 #include <variant>
 
+#include "cli_support.hpp"
+
 namespace zarv::cli {
 
-std::string display_name(const std::string& input) { return input == "-" ? "standard input" : input; }
+std::string display_name(const std::string& input) { return input == "-" ? "standard input" : terminal_line(input); }
 
 // What an OutputFile holds lives outside the unnamed namespace of this
 // file's other helpers.
@@ -159,31 +161,70 @@ bool is_an_input(const FileIdentity& file) {
 //
 // The temporary files being written are listed in a fixed table, so that a
 // signal handler can remove them: it may neither allocate nor lock, only
-// read atomics and call unlink. A slot is Claimed while its name is being
-// made, Live from just before the file may exist until it is renamed or
-// removed. The handler may see a name whose file is not there (yet, or any
-// more); unlinking it then does nothing.
+// read and write atomics and call unlink, nanosleep and gettid. A slot is
+// Claimed while its name is being made, Opening while its file is being
+// created, Live from then until the file is renamed or removed.
+//
+// Once the handler has begun, no temporary file may come into being that
+// it would miss: it raises `interrupted` first and only then looks at the
+// slots, while a writer marks its slot Opening first and only then looks at
+// `interrupted` (both sequentially consistent), so at least one of them
+// sees the other. A writer that sees the flag creates nothing; a slot the
+// handler finds Opening is waited for until its file exists and is removed.
+// Other threads keep running until the process dies, and they too create
+// nothing more.
 
 namespace owned {
 
-enum class SlotState : int { Free, Claimed, Live };
+enum class SlotState : int { Free, Claimed, Opening, Live };
 static_assert(std::atomic<SlotState>::is_always_lock_free);
 
 struct TemporarySlot {
   std::atomic<SlotState> state{SlotState::Free};
+  // Raised before each name is written into `path`.
+  std::atomic<std::uint32_t> generation{0};
+  // The thread that creates the file: the handler does not wait for the
+  // very thread it interrupted.
+  std::atomic<pid_t> owner{0};
   char path[PATH_MAX]{};
 };
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
-// More than the most files a batch writes at once (-j 1024) plus the main
-// thread. The table must be constant-initialised: then it is zero-filled
-// memory that costs nothing until a slot is used. Initialised at start-up
-// instead, it would touch all of its 4 MB before every command.
+// More than the most files a batch writes at once (-j is never above 1024)
+// plus the main thread. The table must be constant-initialised: then it is
+// zero-filled memory that costs nothing until a slot is used. Initialised at
+// start-up instead, it would touch all of its 4 MB before every command.
 constexpr std::size_t kTemporarySlots = 1040;
 constinit TemporarySlot temporary_slots[kTemporarySlots];
+constinit std::atomic<bool> interrupted{false};
+
+bool is_listed(SlotState state) { return state == SlotState::Live || state == SlotState::Opening; }
+
+// Removes the file a slot names. The name is copied out first and trusted
+// only when the slot named a file before and after the copy and no new name
+// was begun meanwhile (a writer raises the generation before it writes a
+// name, and marks the slot Opening after).
+void remove_listed(TemporarySlot& slot) {
+  const std::uint32_t generation = slot.generation.load();
+  if (!is_listed(slot.state.load())) return;
+  char path[PATH_MAX];
+  std::memcpy(path, slot.path, sizeof path);
+  path[PATH_MAX - 1] = '\0';
+  if (is_listed(slot.state.load()) && slot.generation.load() == generation) ::unlink(path);
+}
 
 extern "C" void remove_temporaries_and_die(int signal_number) {
+  interrupted.store(true);
+  const auto self = static_cast<pid_t>(::gettid());
   for (TemporarySlot& slot : temporary_slots) {
-    if (slot.state.load(std::memory_order_acquire) == SlotState::Live) ::unlink(slot.path);
+    // A file being created on another thread exists within microseconds;
+    // a second is the most this waits for one, should that thread not run.
+    for (int waited = 0; slot.state.load() == SlotState::Opening && slot.owner.load() != self && waited < 20000;
+         ++waited) {
+      const struct timespec pause { 0, 50'000 };
+      ::nanosleep(&pause, nullptr);
+    }
+    remove_listed(slot);
   }
   // The handler was reset to the default on entry (SA_RESETHAND) and the
   // signal is not blocked (SA_NODEFER): this ends the process, so that the
@@ -214,28 +255,40 @@ class TemporaryFile {
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!renamed_ && !path_.empty()) ::unlink(path_.c_str());
-    if (slot_ != nullptr) slot_->state.store(SlotState::Free, std::memory_order_release);
+    if (slot_ != nullptr) slot_->state.store(SlotState::Free);
   }
 
   // Creates "{dir}/.{name}.zarv-XXXXXX" with mode 0600; false (errno set)
-  // when it cannot.
+  // when it cannot, EINTR once the process is being interrupted, and
+  // EMFILE when every slot of the table is taken (a file the handler
+  // cannot see would be left behind).
   bool create(const std::string& dir, const std::string& name) {
     path_ = dir + "/." + name + ".zarv-XXXXXX";
     if (path_.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
+      path_.clear();
       return false;
     }
     slot_ = claim_slot();
+    if (slot_ == nullptr) {
+      errno = EMFILE;
+      path_.clear();
+      return false;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
       fill_random_suffix(path_.data() + path_.size() - 6);
-      if (slot_ != nullptr) {
-        std::memcpy(slot_->path, path_.c_str(), path_.size() + 1);
-        slot_->state.store(SlotState::Live, std::memory_order_release);
+      slot_->generation.fetch_add(1);
+      std::memcpy(slot_->path, path_.c_str(), path_.size() + 1);
+      slot_->state.store(SlotState::Opening);
+      if (interrupted.load()) {
+        slot_->state.store(SlotState::Claimed);
+        errno = EINTR;
+        break;
       }
       fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd_ >= 0) return true;
       const int error_number = errno;
-      if (slot_ != nullptr) slot_->state.store(SlotState::Claimed, std::memory_order_release);
+      slot_->state.store(fd_ >= 0 ? SlotState::Live : SlotState::Claimed);
+      if (fd_ >= 0) return true;
       errno = error_number;
       if (errno != EEXIST) break;
     }
@@ -250,12 +303,15 @@ class TemporaryFile {
   }
 
  private:
-  // A free slot, or nothing when every slot is taken (the file is then
-  // written unlisted: a signal would leave it behind).
+  // A free slot, marked as this thread's, or nothing when every slot is
+  // taken.
   static TemporarySlot* claim_slot() {
     for (TemporarySlot& slot : temporary_slots) {
       SlotState expected = SlotState::Free;
-      if (slot.state.compare_exchange_strong(expected, SlotState::Claimed, std::memory_order_acq_rel)) return &slot;
+      if (slot.state.compare_exchange_strong(expected, SlotState::Claimed)) {
+        slot.owner.store(static_cast<pid_t>(::gettid()));
+        return &slot;
+      }
     }
     return nullptr;
   }
@@ -270,21 +326,26 @@ class TemporaryFile {
 
 std::string FileError::message() const {
   using namespace file_error;
+  // Names are shown escaped (a name may hold a line break or an escape
+  // sequence); escaping an escaped name again changes nothing.
   struct Render {
     std::string operator()(const SystemCall& e) const {
-      return fmt::format("cannot {} {}: {}", verb(e.access), e.name, std::strerror(e.error_number));
+      return fmt::format("cannot {} {}: {}", verb(e.access), terminal_line(e.name), std::strerror(e.error_number));
     }
     std::string operator()(const CannotCreateIn& e) const {
-      return "cannot create a file in " + e.dir + ": " + std::strerror(e.error_number);
+      return "cannot create a file in " + terminal_line(e.dir) + ": " + std::strerror(e.error_number);
     }
     std::string operator()(const StreamTooLong& e) const {
-      return e.name + ": more than " + std::to_string(e.limit) + " bytes from a stream; raise --max-input to read more";
+      return terminal_line(e.name) + ": more than " + std::to_string(e.limit) +
+             " bytes from a stream; raise --max-input to read more";
     }
-    std::string operator()(const TooLarge& e) const { return e.name + ": too large to read"; }
-    std::string operator()(const NotAFile& e) const { return e.name + ": " + describe_kind(e.mode); }
-    std::string operator()(const WriteToDirectory& e) const { return "cannot write " + e.name + ": is a directory"; }
+    std::string operator()(const TooLarge& e) const { return terminal_line(e.name) + ": too large to read"; }
+    std::string operator()(const NotAFile& e) const { return terminal_line(e.name) + ": " + describe_kind(e.mode); }
+    std::string operator()(const WriteToDirectory& e) const {
+      return "cannot write " + terminal_line(e.name) + ": is a directory";
+    }
     std::string operator()(const WouldOverwriteInput& e) const {
-      return "cannot write " + e.name + ": it was read as an input; nothing written over it";
+      return "cannot write " + terminal_line(e.name) + ": it was read as an input; nothing written over it";
     }
   };
   return std::visit(Render{}, value());
@@ -345,6 +406,24 @@ codec::Result<InputBytes, FileError> load_input(const std::string& path, std::ui
   // named socket cannot be opened at all.
   if (from_stdin && S_ISSOCK(info.st_mode)) return read_stream(fd, name, stream_limit);
   return tl::unexpected(file_error::NotAFile{name, info.st_mode});
+}
+
+bool file_holds(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // Not through a link, and without waiting for a writer should a FIFO
+  // have taken the file's place.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != bytes.size())
+    return false;
+  std::uint8_t chunk[1 << 16];
+  while (!bytes.empty()) {
+    const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !std::equal(chunk, chunk + n, bytes.begin())) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 std::span<const std::uint8_t> ending_of(std::span<const std::uint8_t> bytes, Content content) {

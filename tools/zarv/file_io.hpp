@@ -27,7 +27,9 @@
 
 namespace zarv::cli {
 
-// An input's name in messages: the path as given, or "standard input".
+// An input's name in messages: the path as given with its control
+// characters and non-UTF-8 bytes escaped (see terminal_line), or "standard
+// input".
 std::string display_name(const std::string& input);
 
 // The default limit for inputs that are not regular files: 1 GiB.
@@ -140,6 +142,12 @@ std::optional<FileIdentity> output_identity(const std::string& path);
 // remembered as an input of this run.
 codec::Result<InputBytes, FileError> load_input(const std::string& path, std::uint64_t stream_limit);
 
+// True when `path` names a regular file (not a link) that holds exactly
+// `bytes`. Unlike load_input it does not count the file as an input of
+// the run: a command that rewrites its own outputs compares each with its
+// new content this way, and then may still write over it.
+bool file_holds(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // An output file written piece by piece as its content is made (a song
 // as it is rendered), so that memory need not hold the whole of it. It is
 // written as store_file writes: under a temporary name beside the target,
@@ -190,7 +198,9 @@ codec::Result<void, FileError> store_stdout(std::span<const std::uint8_t> bytes,
 
 // From now on SIGINT, SIGTERM and SIGHUP remove every temporary file being
 // written and then end the process by the same signal (a shell shows 130,
-// 143 or 129). A signal the process was started ignoring stays ignored.
+// 143 or 129); from the moment the signal arrives, no thread creates
+// another (OutputFile::create fails with EINTR). A signal the process was
+// started ignoring stays ignored.
 void remove_temporary_files_on_signals();
 
 }  // namespace zarv::cli

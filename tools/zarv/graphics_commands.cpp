@@ -126,9 +126,9 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
     if (pngs.back()) total += std::uint64_t{pngs.back()->size()} * group.size();
     decoded += group.size();
     if (!budget.allows(total)) {
-      sheet.problem =
-          budget.refusal("the PNG files of " + std::to_string(decoded) + " of its " +
-                         plural(keys.size(), "image", "images") + " would take " + std::to_string(total) + " bytes");
+      sheet.problem = budget_refusal(budget, "the PNG files of " + std::to_string(decoded) + " of its " +
+                                                 plural(keys.size(), "image", "images") + " would take " +
+                                                 std::to_string(total) + " bytes");
       return sheet;
     }
     progress.advance(decoded);

@@ -31,13 +31,15 @@ std::string as_json(const std::vector<Finding>& findings) {
   for (const auto& f : findings) {
     w.begin_object();
     w.key("file");
-    w.string_value(f.file);
+    // The name as it is, but for bytes that are not UTF-8 (the document
+    // must stay JSON); its controls are escaped by the writer.
+    w.string_value(utf8_text(f.file));
     w.key("kind");
     f.kind ? w.string_value(f.kind->kind) : w.null_value();
     w.key("command");
     f.kind ? w.string_value(f.kind->command) : w.null_value();
     w.key("summary");
-    f.kind ? w.string_value(f.kind->summary) : w.null_value();
+    f.kind ? w.string_value(utf8_text(f.kind->summary)) : w.null_value();
     w.end_object();
   }
   w.end_array();
@@ -86,13 +88,13 @@ void look_at(const std::string& input, bool in_folder, std::vector<Finding>& fin
   } else if (in_folder) {
     // Listed only with -v, as one line of the listing.
     ++tally.unknown_below;
-    if (verbose()) findings.push_back({display_name(input), std::nullopt, true});
+    if (verbose()) findings.push_back({input == "-" ? "standard input" : input, std::nullopt, true});
     return;
   } else {
     report_error(display_name(input) + ": not a kind of file zarv knows");
     tally.failed = true;
   }
-  findings.push_back({display_name(input), std::move(kind), false});
+  findings.push_back({input == "-" ? "standard input" : input, std::move(kind), false});
 }
 
 int run_info(const InfoArgs& args) {

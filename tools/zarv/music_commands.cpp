@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_support.hpp"
+#include "codec/limits.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_render.hpp"
 #include "music/wav.hpp"
@@ -88,15 +89,14 @@ Converted hmp_to_mid(std::span<const std::uint8_t> bytes) {
 // a time, show a bar of seconds rendered (when standard error is a
 // terminal). Several at once show the batch's bar instead.
 constexpr std::size_t kLongSongSeconds = 20;
-// The longest song rendered unless --max-seconds says otherwise: a few
-// kilobytes of module can spell days of sound.
-constexpr double kDefaultMaxSeconds = 3600;
 // What --gain suggests after a render that clipped: 6 dB more headroom.
 constexpr double kHeadroomStep = 6;
 
 struct RenderSettings {
   double gain_db = 0;
-  double max_seconds = kDefaultMaxSeconds;
+  // The library's limit unless --max-seconds says otherwise; the option's
+  // 0 asks for no limit but the WAV file's.
+  double max_seconds = codec::kMaxSongSeconds;
   const CLI::Option* batch_dir = nullptr;  // -d: several songs show the batch's bar, not the song's
   bool batch() const { return batch_dir != nullptr && batch_dir->count() != 0; }
 };
@@ -104,7 +104,7 @@ struct RenderSettings {
 std::string clip_note(std::uint64_t clipped, double gain_db) {
   if (clipped == 0) return {};
   return fmt::format("{} {} clipped; try --gain {:g}", grouped(clipped), clipped == 1 ? "sample" : "samples",
-                     std::max(gain_db - kHeadroomStep, -100.0));
+                     std::max(gain_db - kHeadroomStep, -codec::kMaxGainDb));
 }
 
 // The library's message for a song over the chosen limit, and how to lift it.
@@ -186,7 +186,8 @@ Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& 
     const std::size_t seconds = std::min(done / convert::kRenderSampleRate, total);
     if (bar && seconds != shown) bar->advance(shown = seconds);
   };
-  const music::RenderOptions options{settings.gain_db, settings.max_seconds};
+  const music::RenderOptions options{settings.gain_db,
+                                     settings.max_seconds == 0 ? music::kNoSongLimit : settings.max_seconds};
   try {
     if (open_output) {
       WavFileSink sink(open_output);
@@ -239,13 +240,15 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
       false, ".wav");
   render
       ->add_option("--gain", settings->gain_db,
-                   "Scale the mix by this many decibels before it is clipped to 16 bits (default 0; four channels "
-                   "at full level clip, -6 gives them room)")
-      ->check(CLI::Range(-100.0, 100.0));
+                   fmt::format("Scale the mix by this many decibels, from -{0:g} to {0:g}, before it is clipped to "
+                               "16 bits (default 0; four channels at full level clip, -6 gives them room)",
+                               codec::kMaxGainDb))
+      ->check(CLI::Range(-codec::kMaxGainDb, codec::kMaxGainDb));
   render
       ->add_option("--max-seconds", settings->max_seconds,
-                   "Refuse songs that play longer than this (default 3600; 0 for no limit but the WAV file's, "
-                   "about 6.8 hours)")
+                   fmt::format("Refuse songs that play longer than this (default {:g}; 0 for no limit but the WAV "
+                               "file's, about 6.8 hours)",
+                               codec::kMaxSongSeconds))
       ->check(CLI::Range(0.0, 1e9));
   settings->batch_dir = render->get_option("--dir");
 }

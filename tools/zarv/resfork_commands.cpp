@@ -29,12 +29,27 @@ namespace fs = std::filesystem;
 
 const mac::TypeCode kSndType = {'s', 'n', 'd', ' '};
 
+// The library says where a fork's reference lists would run past its end;
+// when the type list's counts alone ask for more than the fork holds, this
+// says so too.
+std::string reference_count_hint(const music::Error& error) {
+  const auto* count = error.get_if<music::ReferenceCountTooLarge>();
+  if (count == nullptr) return {};
+  return "; the type list counts " + plural(count->count, "reference", "references") +
+         " of 12 bytes each, more than the fork holds";
+}
+
+std::string reference_count_hint(const convert::ConvertError& error) {
+  const auto* fork_error = error.get_if<music::Error>();
+  return fork_error == nullptr ? std::string() : reference_count_hint(*fork_error);
+}
+
 // The fork in `bytes` (read from `input`), or nothing after saying why not.
 // The fork's resources are views into `bytes`.
 std::optional<mac::ResourceFork> open_fork(const std::string& input, std::span<const std::uint8_t> bytes) {
   auto fork = mac::ResourceFork::open(bytes);
   if (!fork) {
-    report_failure({input, bytes}, "resfork", fork.error().message());
+    report_failure({input, bytes}, "resfork", fork.error().message(), reference_count_hint(fork.error()));
     return std::nullopt;
   }
   return std::move(*fork);
@@ -68,9 +83,15 @@ codec::Result<std::string, convert::ConvertError> table_of(const mac::ResourceFo
 int run_fork_list(const ForkListArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
-  if (args.json)
-    return finish(zarv_resfork_list_json(bytes->data(), bytes->size()), {args.input, bytes->span()}, "resfork",
-                  args.output, true);
+  if (args.json) {
+    auto list = convert::resfork_list_json(bytes->span());
+    if (!list) {
+      report_failure({args.input, bytes->span()}, "resfork", list.error().message(),
+                     reference_count_hint(list.error()));
+      return kExitFailed;
+    }
+    return write_result(args.output, list->bytes(), Content::Text);
+  }
   auto fork = open_fork(args.input, *bytes);
   if (!fork) return kExitFailed;
   const auto table = table_of(*fork, bytes->size());
@@ -103,9 +124,9 @@ int run_fork_extract(const ForkExtractArgs& args) {
   const auto payload = convert::resfork_extract(bytes->span(), code, static_cast<std::int16_t>(args.id));
   if (!payload) {
     const bool not_found = payload.error().get_if<convert::ResourceNotFound>() != nullptr;
-    report_failure(
-        {args.input, bytes->span()}, "resfork", payload.error().detail(),
-        not_found ? "; 'zarv resfork list " + display_name(args.input) + "' shows every resource" : std::string());
+    report_failure({args.input, bytes->span()}, "resfork", payload.error().detail(),
+                   not_found ? "; 'zarv resfork list " + display_name(args.input) + "' shows every resource"
+                             : reference_count_hint(payload.error()));
     return kExitFailed;
   }
   return write_result(args.output, *payload, Content::Binary);
@@ -176,10 +197,6 @@ std::string reason_of(const FileError& error, const std::string& path) {
   return reason.erase(from, at + path.size() - from);
 }
 
-std::string resource_text(const mac::Resource& r) {
-  return "'" + escaped_text(r.type_code) + "' " + std::to_string(r.id);
-}
-
 // Every file, in map order: TYPE_ID.bin for each resource and TYPE_ID.wav
 // for each sound; a sound that does not decode is a failure at once.
 std::vector<PlannedFile> plan_files(const mac::ResourceFork& fork, Failures& failures, std::size_t& sounds) {
@@ -206,17 +223,14 @@ std::vector<PlannedFile> plan_files(const mac::ResourceFork& fork, Failures& fai
 std::optional<std::string> refusal(const ExtractAllArgs& args, const mac::ResourceFork& fork,
                                    const std::vector<PlannedFile>& files, std::size_t input_size) {
   if (!args.allow_shared_payloads) {
-    if (const auto shared = fork.shared_payloads()) {
-      return plural(shared->count, "resource shares", "resources share") + " payload bytes with another (" +
-             resource_text(fork.resources[shared->first]) + " and " + resource_text(fork.resources[shared->second]) +
-             ", for one); nothing written (--allow-shared-payloads writes each one out anyway)";
-    }
+    if (auto shared = convert::shared_payload_refusal(fork))
+      return *shared + "; nothing written (--allow-shared-payloads writes each one out anyway)";
   }
   std::uint64_t total = 0;
   for (const PlannedFile& file : files) total += file.size;
   const OutputBudget budget(input_size, args.max_ratio);
   if (!budget.allows(total))
-    return budget.refusal("writing every resource would take " + std::to_string(total) + " bytes");
+    return budget_refusal(budget, "writing every resource would take " + std::to_string(total) + " bytes");
   return std::nullopt;
 }
 

@@ -17,20 +17,6 @@ bool kept_in_file_names(std::uint8_t b) {
 
 }  // namespace
 
-std::string escaped_text(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::uint8_t b : bytes) {
-    if (b == '\\')
-      out += "\\\\";
-    else if (b >= 0x20 && b < 0x7F)
-      out += static_cast<char>(b);
-    else
-      out += hex_byte("\\x%02X", b);
-  }
-  return out;
-}
-
 std::string resource_file_stem(std::span<const std::uint8_t, 4> type_code, std::int16_t id) {
   // Dropping trailing spaces keeps stems unique because every type has four
   // bytes and a space anywhere else is encoded.

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "mac/resource_fork.hpp"
+
 namespace zarv::cli {
 
 // Printable ASCII as is, every other byte as \xNN (and a backslash as \\).
-std::string escaped_text(std::span<const std::uint8_t> bytes);
+using mac::escaped_text;
 
 // "{type}_{id}" for a resource's files: the type's trailing spaces dropped
 // ('snd ' gives "snd"), letters, digits, '-' and '_' kept and every other
