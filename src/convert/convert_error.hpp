@@ -20,6 +20,7 @@
 #include "graphics/image/image_error.hpp"
 #include "graphics/replace_error.hpp"
 #include "json/error.hpp"
+#include "mac/write_error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
 #include "saves/error.hpp"
@@ -96,7 +97,7 @@ class ConvertError
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
                                  ovn::Error, ImageDecode, ImageNotFound, ImageRecordDamaged, UnrecognizedDungeon,
                                  UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError,
-                                 dungeon::tiled::ImportError, NotUtf8Json, Panic> {
+                                 dungeon::tiled::ImportError, NotUtf8Json, Panic, mac::WriteError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,

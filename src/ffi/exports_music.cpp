@@ -31,4 +31,8 @@ ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t* data, size_t l
   });
 }
 
+ZARV_API ZarvBuffer zarv_music_wav_to_snd(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::music_wav_to_snd(input_view(data, len)); });
+}
+
 }  // extern "C"
