@@ -172,6 +172,19 @@ std::vector<Call> every_call() {
   const Bytes sound = snd_resource(0x56EE8BA3, tone(440, 22255, 20000));
   add(calls, "zarv_music_snd_to_wav", zarv_music_snd_to_wav, sound);
   add(calls, "zarv_music_snd_to_wav cut", zarv_music_snd_to_wav, cut(sound, 100));
+  ZarvBuffer wav = zarv_music_snd_to_wav(sound.data(), sound.size());
+  const Bytes wav_file(wav.data, wav.data + wav.len);
+  zarv_buffer_free(wav);
+  add(calls, "zarv_music_wav_to_snd", zarv_music_wav_to_snd, wav_file);
+  add(calls, "zarv_music_wav_to_snd cut", zarv_music_wav_to_snd, cut(wav_file, 30));
+  for (const std::int16_t id : std::initializer_list<std::int16_t>{128, 999}) {
+    calls.push_back({"zarv_resfork_replace snd " + std::to_string(id), [fork, sound, id] {
+                       return take(
+                           zarv_resfork_replace(fork.data(), fork.size(), 0x736E6420, id, sound.data(), sound.size()));
+                     }});
+    calls.push_back({"zarv_resfork_remove snd " + std::to_string(id),
+                     [fork, id] { return take(zarv_resfork_remove(fork.data(), fork.size(), 0x736E6420, id)); }});
+  }
 
   const Bytes module = ovn_sample_module(ovn_sample_code(3000), Bytes(64, 0x5A));
   add(calls, "zarv_ovn_info_json", zarv_ovn_info_json, module);
