@@ -330,12 +330,32 @@ void resfork_seeds(Corpus& corpus) {
   corpus.add("resfork_list_json_fuzz", "shared-list.rsrc", shared_reference_list_fork(16, 16));
   corpus.add("resfork_extract_fuzz", "text.rsrc", with_selector("TEXT", 128, fork));
   corpus.add("resfork_extract_fuzz", "missing.rsrc", with_selector("snd ", -1, fork));
+  // The replace target: selector, payload length and payload, then the file.
+  const auto with_payload = [](const char(&type)[5], std::int16_t id, const Bytes& payload, const Bytes& file) {
+    Bytes out = with_selector(type, id, {});
+    out.push_back(static_cast<std::uint8_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+  };
+  for (const auto& [name, file] : forks) {
+    corpus.add("resfork_replace_fuzz", std::string("replace-") + name,
+               with_payload("snd ", 129, {1, 2, 3, 4, 5}, file));
+    corpus.add("resfork_replace_fuzz", std::string("add-") + name, with_payload("PICT", 7, {9}, file));
+  }
+  corpus.add("resfork_replace_fuzz", "add-to-empty.rsrc", with_payload("snd ", 1, {}, resource_fork({})));
 
   const Bytes beep = snd_resource(0x56EE8BA3, tone(880, 22255, 64));
   expect_success(corpus, "beep.snd", zarv_music_snd_to_wav, beep);
   corpus.add("music_snd_to_wav_fuzz", "beep.snd", beep);
   corpus.add("music_snd_to_wav_fuzz", "odd-fastest-rate.snd", snd_resource(0xFFFFFFFF, {1, 2, 3}));
   corpus.add("music_snd_to_wav_fuzz", "cut.snd", cut_in_half(beep));
+  // The sound writer's target reads sounds and WAV files alike.
+  corpus.add("music_wav_to_snd_fuzz", "beep.snd", beep);
+  corpus.add("music_wav_to_snd_fuzz", "odd-fastest-rate.snd", snd_resource(0xFFFFFFFF, {1, 2, 3}));
+  ZarvBuffer wav = zarv_music_snd_to_wav(beep.data(), beep.size());
+  if (wav.error == nullptr) corpus.add("music_wav_to_snd_fuzz", "beep.wav", Bytes(wav.data, wav.data + wav.len));
+  zarv_buffer_free(wav);
 }
 
 void ovn_seeds(Corpus& corpus) {

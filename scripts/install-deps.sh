@@ -20,7 +20,7 @@ test_packages=(
   git clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev libwildmidi-dev
   python3-pytest python3-mypy python3-venv python3-pip python3-setuptools python3-wheel
-  openmpt123 linux-perf time
+  openmpt123 linux-perf time sox unar
   chromium
   tiled
 )

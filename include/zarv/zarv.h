@@ -239,6 +239,16 @@ ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t *data, size_t l
  * into it, or a header or samples past its end. */
 ZARV_API ZarvBuffer zarv_music_snd_to_wav(const uint8_t *data, size_t len);
 
+/* A PCM WAV file (8 or 16 bits, 1 or 2 channels, 1 to 65535 Hz) as a
+ * format-2 'snd ' resource: one bufferCmd and a standard sound header of
+ * 8-bit mono samples. Stereo is averaged into mono and 16-bit samples are
+ * rounded to 8 bits (halves up, the top clamped), in one rounding when
+ * both apply. A sound zarv_music_snd_to_wav made comes back with the same
+ * samples and rate. Fails on a file that is not RIFF WAVE integer PCM of
+ * that kind, a chunk past the end, a partial frame, and a rate a sound
+ * header cannot hold. */
+ZARV_API ZarvBuffer zarv_music_wav_to_snd(const uint8_t *data, size_t len);
+
 /* Every resource of a Macintosh resource fork as a JSON array of objects
  * with type_code (the four type bytes), id, name (null when the resource
  * has none) and payload_len, in the fork's order; text that is not UTF-8
@@ -256,6 +266,29 @@ ZARV_API ZarvBuffer zarv_resfork_list_json(const uint8_t *data, size_t len);
  * requested (type, id)" (`zarv resfork extract` names what the fork holds
  * instead); on a damaged fork as zarv_resfork_list_json. */
 ZARV_API ZarvBuffer zarv_resfork_extract(const uint8_t *data, size_t len, uint32_t type_code, int16_t id);
+
+/* The input (a bare fork, an AppleDouble or a MacBinary file) with the
+ * payload of the first resource whose type and id match replaced by
+ * payload, or, when none matches, with a new resource of that type and id
+ * (no name, no attributes) added after the others. The wrapper is kept: an
+ * AppleDouble file keeps its other entries, a MacBinary file its header
+ * with the fork's length (and a valid header CRC) recomputed. Names,
+ * attributes and the order of types and resources are kept and only the
+ * offsets the edit moves change, so a payload replaced by itself gives
+ * back the input byte for byte. type_code as for zarv_resfork_extract.
+ * Fails on a damaged fork as zarv_resfork_list_json, when the payload is
+ * shared with another resource, and when an offset or length of the
+ * result would not fit its field. payload may be NULL when payload_len is
+ * 0. */
+ZARV_API ZarvBuffer zarv_resfork_replace(const uint8_t *data, size_t len, uint32_t type_code, int16_t id,
+                                         const uint8_t *payload, size_t payload_len);
+
+/* The input without the first resource whose type and id match: its
+ * reference, its name and payload (unless another resource shares those
+ * bytes) and its type's entry when it was the type's last. The wrapper is
+ * kept as for zarv_resfork_replace. Fails as zarv_resfork_extract when
+ * there is no such resource. */
+ZARV_API ZarvBuffer zarv_resfork_remove(const uint8_t *data, size_t len, uint32_t type_code, int16_t id);
 
 /* A hunk executable summarised as JSON: n_hunks, bss_and_jump_mem_size,
  * code_mem_size, data_file_size (from its type-0x10 hunk) and checksums_ok

@@ -74,9 +74,10 @@ __all__ = [
     "save_dict_problems",
     "graphics_header_json", "graphics_list_json", "graphics_decode_png", "graphics_replace_png", "graphics_header_dict",
     "graphics_list",
-    "music_detect", "music_hmp_to_smf", "music_smf_to_hmp", "music_mod_to_p41a", "music_render_mod_wav", "music_render_mod_wav_with", "Rendering",
-    "music_snd_to_wav",
-    "resfork_list_json", "resfork_extract", "resfork_list",
+    "music_detect", "music_hmp_to_smf", "music_smf_to_hmp", "music_mod_to_p41a", "music_render_mod_wav",
+    "music_render_mod_wav_with", "Rendering",
+    "music_snd_to_wav", "music_wav_to_snd",
+    "resfork_list_json", "resfork_extract", "resfork_list", "resfork_replace", "resfork_remove",
     "ovn_info_json", "ovn_roundtrip_ok", "ovn_info_dict", "save_info_dict",
 ]  # fmt: skip
 
@@ -424,6 +425,14 @@ def music_snd_to_wav(data: Input) -> bytes:
     """A Macintosh 'snd ' sound resource as a WAV file."""
 
 
+@export(_BYTES, MusicError)
+def music_wav_to_snd(data: Input) -> bytes:
+    """A PCM WAV file (8 or 16 bits, mono or stereo, 1 to 65535 Hz) as a
+    Macintosh 'snd ' resource of 8-bit mono samples: stereo averaged, 16
+    bits rounded to 8. Raises MusicError for another kind of WAV or a rate
+    the sound header cannot hold."""
+
+
 @export(_TEXT, ResourceForkError)
 def resfork_list_json(data: Input) -> str:
     """The resources of a Macintosh resource fork (bare, AppleDouble or
@@ -442,6 +451,27 @@ def resfork_extract(data: Input, type_code: TypeCode, id: int) -> bytes:
     found for the requested (type, id)" (`zarv resfork extract` names what
     the fork holds instead).
     """
+
+
+@export(_BYTES, ResourceForkError, _TYPE_CODE, _I16, _SECOND_INPUT)
+def resfork_replace(data: Input, type_code: TypeCode, id: int, payload: Input) -> bytes:
+    """The fork with the payload of the first resource of this type and id
+    replaced, or with a new resource of that type and id (no name) added
+    when there is none.
+
+    The wrapper (bare, AppleDouble, MacBinary) is kept, and so are names,
+    attributes and the order of types and resources; a payload replaced by
+    itself gives back the input byte for byte. type_code and id as for
+    resfork_extract. Raises ResourceForkError on a damaged fork, a payload
+    shared with another resource, or a result whose offsets would not fit.
+    """
+
+
+@export(_BYTES, ResourceForkError, _TYPE_CODE, _I16)
+def resfork_remove(data: Input, type_code: TypeCode, id: int) -> bytes:
+    """The fork without the first resource of this type and id, in its
+    wrapper; ResourceForkError "resource not found for the requested
+    (type, id)" when there is none."""
 
 
 # Hunk executables ---------------------------------------------------------

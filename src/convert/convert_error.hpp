@@ -20,6 +20,7 @@
 #include "graphics/image/image_error.hpp"
 #include "graphics/replace_error.hpp"
 #include "json/error.hpp"
+#include "mac/write_error.hpp"
 #include "music/error.hpp"
 #include "ovn/error.hpp"
 #include "saves/error.hpp"
@@ -78,12 +79,25 @@ struct ResourceListTooLarge {
   std::string message() const;
 };
 
+// A document to read back that is not UTF-8 text, refused before it is
+// parsed.
+inline constexpr const char* kNotUtf8Message = "input is not valid UTF-8 JSON";
+struct NotUtf8Json {
+  std::string message() const { return kNotUtf8Message; }
+};
+// An internal fault (a broken invariant, memory exhausted) caught by the
+// guard (convert/guard.hpp): the one message every host shows for it.
+inline constexpr const char* kPanicMessage = "panic: internal error while processing input";
+struct Panic {
+  std::string message() const { return kPanicMessage; }
+};
+
 class ConvertError
     : public codec::VariantError<saves::Error, saves::JsonError, dungeon::Error, dungeon::JsonError,
                                  dungeon::VoprojectDumpError, json::JsonError, graphics::Error, music::Error,
                                  ovn::Error, ImageDecode, ImageNotFound, ImageRecordDamaged, UnrecognizedDungeon,
                                  UnrecognizedSave, ResourceNotFound, ResourceListTooLarge, graphics::ReplaceError,
-                                 dungeon::tiled::ImportError> {
+                                 dungeon::tiled::ImportError, NotUtf8Json, Panic, mac::WriteError> {
  public:
   // Each payload type names its variant: saves::Error is `Save`,
   // saves::JsonError `SaveJson`, dungeon::Error is `DungeonFile`,

@@ -70,6 +70,7 @@ Problems unknown_key_problems(std::string_view text, const std::vector<json::Unk
 // it (with its failures), and checked against what it converted to.
 template <typename Document, auto Rebuild>
 codec::Result<CheckedFile, ConvertError> from_json_checked(Bytes text, Problems (*problems)(Document, Bytes)) {
+  if (!json::is_valid_utf8(text)) return tl::unexpected(NotUtf8Json{});
   std::vector<json::UnknownKey> unknown;
   ZARV_TRY(document, json::from_json<Document>(text_of(text), &unknown));
   ZARV_TRY(written, ((document).*Rebuild)());

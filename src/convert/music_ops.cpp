@@ -1,4 +1,8 @@
+#include <fmt/format.h>
+
+#include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
+#include "convert/formats.hpp"
 #include "convert/operations.hpp"
 #include "music/detect.hpp"
 #include "music/format.hpp"
@@ -10,9 +14,16 @@ namespace zarv::convert {
 
 Output music_detect(Bytes bytes) {
   ZARV_TRY(format, music::detect(bytes));
-  codec::ByteBuffer out;
-  out.append(music::names_of(format).tag);
-  return out;
+  // The container's tag, as the format registry names it.
+  for (const Format& row : formats()) {
+    if (row.probe != nullptr && !row.music_tag.empty() && row.probe(bytes)) {
+      codec::ByteBuffer out;
+      out.append(row.music_tag);
+      return out;
+    }
+  }
+  throw InternalFault(
+      fmt::format("no music row of the format registry takes a detected {}", music::display_name(format)));
 }
 
 Output music_hmp_to_smf(Bytes bytes, music::smf::Summary* summary) {

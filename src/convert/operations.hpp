@@ -14,7 +14,9 @@
 #include "codec/result.hpp"
 #include "convert/convert_error.hpp"
 #include "graphics/archive.hpp"
+#include "mac/fork_writer.hpp"
 #include "mac/resource_fork.hpp"
+#include "mac/snd_writer.hpp"
 #include "music/hmp/from_smf.hpp"
 #include "music/mod_render.hpp"
 #include "music/smf/smf.hpp"
@@ -128,6 +130,22 @@ std::size_t resource_list_limit(std::size_t input_size);
 // A copy of the payload of the first resource with this type (in stored
 // byte order) and id; ResourceNotFound when there is none.
 Output resfork_extract(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id);
+// The fork, in the wrapper it came in, with the payload of the first
+// resource of this type and id replaced by `payload`, or with a new
+// resource of that type and id (no name, no attributes) when there is none.
+// Every other byte stays: a payload replaced by itself gives back the input.
+codec::Result<mac::EditedFork, ConvertError> resfork_edit_replace(Bytes bytes, const mac::TypeCode& type_code,
+                                                                  std::int16_t id, Bytes payload);
+Output resfork_replace(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id, Bytes payload);
+// The fork without the first resource of this type and id (its reference,
+// its name and payload unless shared, its type entry when it was the
+// last); ResourceNotFound when there is none.
+Output resfork_remove(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id);
+// A PCM WAV file (8 or 16 bits, mono or stereo, 1 to 65535 Hz) as a
+// format-2 'snd ' resource of 8-bit mono samples; the result says whether
+// it was mixed down or reduced.
+codec::Result<mac::SndFromWav, ConvertError> music_wav_to_snd_with(Bytes bytes);
+Output music_wav_to_snd(Bytes bytes);
 
 // A hunk executable summarised as JSON: n_hunks, the three memory sizes of
 // its type-0x10 hunk and checksums_ok (all four checksums valid).

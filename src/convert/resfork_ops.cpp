@@ -82,4 +82,48 @@ Output music_snd_to_wav(Bytes bytes) {
   return snd.to_wav();
 }
 
+namespace {
+
+// A failure to read the input stays the reader's error, so that it reads
+// the same as from every other command on the same file.
+ConvertError from_write_error(mac::WriteError error) {
+  if (const auto* read = error.get_if<music::Error>()) return ConvertError(*read);
+  return ConvertError(std::move(error));
+}
+
+}  // namespace
+
+codec::Result<mac::EditedFork, ConvertError> resfork_edit_replace(Bytes bytes, const mac::TypeCode& type_code,
+                                                                  std::int16_t id, Bytes payload) {
+  auto edited = mac::replace_resource(bytes, type_code, id, payload);
+  if (!edited) return tl::unexpected(from_write_error(std::move(edited.error())));
+  return std::move(*edited);
+}
+
+Output resfork_replace(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id, Bytes payload) {
+  ZARV_TRY(edited, resfork_edit_replace(bytes, type_code, id, payload));
+  return std::move(edited.file);
+}
+
+Output resfork_remove(Bytes bytes, const mac::TypeCode& type_code, std::int16_t id) {
+  auto removed = mac::remove_resource(bytes, type_code, id);
+  if (!removed) return tl::unexpected(from_write_error(std::move(removed.error())));
+  if (!*removed) {
+    ZARV_TRY(fork, mac::ResourceFork::open(bytes));
+    return tl::unexpected(ConvertError(not_found(fork, type_code, id)));
+  }
+  return std::move(**removed);
+}
+
+codec::Result<mac::SndFromWav, ConvertError> music_wav_to_snd_with(Bytes bytes) {
+  auto snd = mac::wav_to_snd(bytes);
+  if (!snd) return tl::unexpected(from_write_error(std::move(snd.error())));
+  return std::move(*snd);
+}
+
+Output music_wav_to_snd(Bytes bytes) {
+  ZARV_TRY(snd, music_wav_to_snd_with(bytes));
+  return std::move(snd.resource);
+}
+
 }  // namespace zarv::convert

@@ -25,6 +25,7 @@ Output save_to_json(Bytes bytes) { return save_document(bytes, saves::SaveDump::
 Output save_info_json(Bytes bytes) { return save_document(bytes, saves::SaveDump::gameplay_only); }
 
 Output save_from_json(Bytes text) {
+  if (!json::is_valid_utf8(text)) return tl::unexpected(NotUtf8Json{});
   const std::string_view json_text(reinterpret_cast<const char*>(text.data()), text.size());
   ZARV_TRY(dump, json::from_json<saves::SaveDump>(json_text));
   ZARV_TRY(bytes, std::move(dump).into_savegame());

@@ -14,9 +14,7 @@ ZARV_API ZarvBuffer zarv_dungeon_to_json(const uint8_t* data, size_t len) {
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_from_json(const uint8_t* data, size_t len) {
-  const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
-  return guarded([&] { return zarv::convert::dungeon_from_json(text); });
+  return guarded([&] { return zarv::convert::dungeon_from_json(input_view(data, len)); });
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_voproject_json(const uint8_t* data, size_t len) {
@@ -24,9 +22,7 @@ ZARV_API ZarvBuffer zarv_dungeon_voproject_json(const uint8_t* data, size_t len)
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_json_problems(const uint8_t* data, size_t len) {
-  const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
-  return guarded([&] { return zarv::convert::dungeon_json_problems(text); });
+  return guarded([&] { return zarv::convert::dungeon_json_problems(input_view(data, len)); });
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_to_tiled_json(const uint8_t* data, size_t len) {
@@ -51,13 +47,13 @@ ZARV_API ZarvBuffer zarv_dungeon_tiled_object_types_xml(const uint8_t* data, siz
 
 ZARV_API ZarvBuffer zarv_dungeon_from_tiled_json(const uint8_t* data, size_t len) {
   const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
+  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::convert::kNotUtf8Message);
   return guarded([&] { return zarv::convert::dungeon_from_tiled_json(text); });
 }
 
 ZARV_API ZarvBuffer zarv_dungeon_tiled_problems(const uint8_t* data, size_t len) {
   const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
+  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::convert::kNotUtf8Message);
   return guarded([&] { return zarv::convert::dungeon_tiled_problems(text); });
 }
 

@@ -31,6 +31,10 @@ ZARV_API ZarvBuffer zarv_music_render_mod_wav_with(const uint8_t* data, size_t l
   });
 }
 
+ZARV_API ZarvBuffer zarv_music_wav_to_snd(const uint8_t* data, size_t len) {
+  return guarded([&] { return zarv::convert::music_wav_to_snd(input_view(data, len)); });
+}
+
 ZARV_API ZarvBuffer zarv_music_smf_to_hmp(const uint8_t* data, size_t len, uint8_t drop_unsupported) {
   return guarded([&] {
     return zarv::convert::music_smf_to_hmp(input_view(data, len), {.drop_unsupported = drop_unsupported != 0});

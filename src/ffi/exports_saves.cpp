@@ -1,7 +1,6 @@
 #include "convert/edit_check.hpp"
 #include "convert/operations.hpp"
 #include "ffi/result_buffer.hpp"
-#include "json/utf8.hpp"
 #include "zarv/zarv.h"
 
 using zarv::ffi::guarded;
@@ -14,9 +13,7 @@ ZARV_API ZarvBuffer zarv_save_to_json(const uint8_t* data, size_t len) {
 }
 
 ZARV_API ZarvBuffer zarv_save_from_json(const uint8_t* data, size_t len) {
-  const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
-  return guarded([&] { return zarv::convert::save_from_json(text); });
+  return guarded([&] { return zarv::convert::save_from_json(input_view(data, len)); });
 }
 
 ZARV_API ZarvBuffer zarv_save_info_json(const uint8_t* data, size_t len) {
@@ -24,9 +21,7 @@ ZARV_API ZarvBuffer zarv_save_info_json(const uint8_t* data, size_t len) {
 }
 
 ZARV_API ZarvBuffer zarv_save_json_problems(const uint8_t* data, size_t len) {
-  const auto text = input_view(data, len);
-  if (!zarv::json::is_valid_utf8(text)) return zarv::ffi::error_buffer(zarv::ffi::kNotUtf8Message);
-  return guarded([&] { return zarv::convert::save_json_problems(text); });
+  return guarded([&] { return zarv::convert::save_json_problems(input_view(data, len)); });
 }
 
 }  // extern "C"

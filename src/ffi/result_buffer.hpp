@@ -8,12 +8,11 @@
 #include <utility>
 
 #include "codec/byte_buffer.hpp"
+#include "codec/result.hpp"
+#include "convert/guard.hpp"
 #include "zarv/zarv.h"
 
 namespace zarv::ffi {
-
-inline constexpr std::string_view kPanicMessage = "panic: internal error while processing input";
-inline constexpr std::string_view kNotUtf8Message = "input is not valid UTF-8 JSON";
 
 // A null pointer is an empty input, whatever the length says.
 inline std::span<const std::uint8_t> input_view(const std::uint8_t* data, std::size_t len) {
@@ -38,19 +37,21 @@ void release_buffer(ZarvBuffer buf) noexcept;
 // Hands a caught fault to the fuzzing hook when there is one.
 void report_panic_while_fuzzing(std::exception_ptr fault) noexcept;
 
-// Runs one operation and turns its result into a buffer. Anything thrown
-// inside (an internal fault, std::bad_alloc) becomes the panic message:
-// nothing ever unwinds into the host.
+// Runs one operation under the library's guard and turns its result into
+// a buffer. Anything thrown inside (an internal fault, std::bad_alloc),
+// making the buffer included, becomes the panic message: nothing ever
+// unwinds into the host.
 template <class Operation>
 ZarvBuffer guarded(Operation&& operation) noexcept {
-  try {
-    auto result = std::forward<Operation>(operation)();
-    if (!result) return error_buffer(result.error().message());
-    return ok_buffer(std::move(*result));
-  } catch (...) {
-    report_panic_while_fuzzing(std::current_exception());
-    return error_buffer(kPanicMessage);
-  }
+  auto buffer = convert::guarded(
+      [&]() -> codec::Result<ZarvBuffer, convert::ConvertError> {
+        auto result = std::forward<Operation>(operation)();
+        if (!result) return error_buffer(result.error().message());
+        return ok_buffer(std::move(*result));
+      },
+      report_panic_while_fuzzing);
+  // The guard's only error is the fault it caught.
+  return buffer ? *buffer : error_buffer(convert::kPanicMessage);
 }
 
 }  // namespace zarv::ffi

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,8 @@ TEST(Identify, AResourceForkNeedsHeadersThatAgreeNotJustZeros) {
     put32(out, at, value);
     return out;
   };
-  const std::uint32_t map_at = (fork[4] << 24) | (fork[5] << 16) | (fork[6] << 8) | fork[7];
+  const std::uint32_t map_at =
+      std::uint32_t{fork[4]} << 24 | std::uint32_t{fork[5]} << 16 | std::uint32_t{fork[6]} << 8 | fork[7];
   const struct {
     const char* name;
     Bytes bytes;
@@ -48,6 +52,25 @@ TEST(Identify, AResourceForkNeedsHeadersThatAgreeNotJustZeros) {
       {"map shorter than its header", changed(12, 29), "nothing"},
   };
   for (const auto& c : cases) EXPECT_EQ(identified(c.bytes), c.expected) << c.name;
+}
+
+TEST(Formats, OneRowPerKindEachNamedAndTakenByExportsOfTheHeader) {
+  std::ifstream header_file("../../include/zarv/zarv.h");
+  ASSERT_TRUE(header_file) << "run from tests/convert";
+  std::stringstream header;
+  header << header_file.rdbuf();
+  std::set<std::string_view> names;
+  std::set<FileKind> kinds;
+  for (const Format& format : formats()) {
+    EXPECT_TRUE(kinds.insert(format.kind).second) << format.name;
+    EXPECT_TRUE(names.insert(format.name).second) << format.name;
+    EXPECT_EQ(&format_of(format.kind), &format);
+    EXPECT_EQ(kind_name(format.kind), format.name);
+    EXPECT_FALSE(format.exports.empty()) << format.name;
+    for (const std::string_view name : format.exports)
+      EXPECT_NE(header.str().find("ZARV_API ZarvBuffer " + std::string(name) + "("), std::string::npos) << name;
+  }
+  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(FileKind::MacSound) + 1);
 }
 
 }  // namespace

@@ -115,4 +115,45 @@ TEST(ResforkApi, SndToWav) {
             "error: input ended before 6 bytes were available (got 0)");
 }
 
+TEST(ResforkApi, ReplaceAddsOrReplacesAndRemoveTakesOut) {
+  const ByteVec fork = zarv::samples::apple_double(demo_fork());
+  const ByteVec payload = {7, 7};
+  const auto replace = [&](const ByteVec& in, uint32_t type, int16_t id, const uint8_t* data, size_t len) {
+    ZarvBuffer b = zarv_resfork_replace(in.data(), in.size(), type, id, data, len);
+    ByteVec out = b.error == nullptr ? ByteVec(b.data, b.data + b.len) : ByteVec();
+    std::string error = b.error != nullptr ? b.error : "";
+    zarv_buffer_free(b);
+    EXPECT_EQ(error, "");
+    return out;
+  };
+  const ByteVec replaced = replace(fork, 0x736E6420, 128, payload.data(), payload.size());
+  EXPECT_EQ(outcome([&] { return zarv_resfork_extract(replaced.data(), replaced.size(), 0x736E6420, 128); }),
+            "\x07\x07");
+  // No payload at all: NULL with a length of 0 is an empty payload.
+  const ByteVec added = replace(fork, 0x50494354, 1, nullptr, 0);
+  EXPECT_EQ(outcome([&] { return zarv_resfork_extract(added.data(), added.size(), 0x50494354, 1); }), "");
+  ZarvBuffer removed = zarv_resfork_remove(added.data(), added.size(), 0x50494354, 1);
+  ASSERT_EQ(removed.error, nullptr) << removed.error;
+  EXPECT_EQ(ByteVec(removed.data, removed.data + removed.len), fork);
+  zarv_buffer_free(removed);
+
+  EXPECT_EQ(outcome([&] { return zarv_resfork_remove(fork.data(), fork.size(), 0x50494354, 1); }),
+            "error: resource not found for the requested (type, id)");
+  EXPECT_EQ(outcome([&] { return zarv_resfork_replace(nullptr, 0, 0x50494354, 1, nullptr, 0); }),
+            "error: input ended before 16 bytes were available (got 0)");
+}
+
+TEST(ResforkApi, WavToSnd) {
+  const ByteVec snd = zarv::samples::snd_resource(0x56EE8BA3, {0x80, 0x81, 0x7F});
+  ZarvBuffer wav = zarv_music_snd_to_wav(snd.data(), snd.size());
+  ASSERT_EQ(wav.error, nullptr) << wav.error;
+  ZarvBuffer back = zarv_music_wav_to_snd(wav.data, wav.len);
+  ASSERT_EQ(back.error, nullptr) << back.error;
+  EXPECT_EQ(ByteVec(back.data, back.data + back.len), snd);
+  zarv_buffer_free(back);
+  zarv_buffer_free(wav);
+  EXPECT_EQ(outcome([] { return zarv_music_wav_to_snd(nullptr, 0); }),
+            "error: not a WAV file the sound writer takes: it does not start with a RIFF header of form WAVE");
+}
+
 }  // namespace

@@ -164,6 +164,50 @@ def test_a_short_resource_type_is_padded_with_spaces(short, samples) -> None:
     assert zarv.resfork_extract(fork, short, 128) == zarv.resfork_extract(fork, "snd ", 128)
 
 
+@pytest.mark.parametrize("name", FORKS)
+def test_a_resource_replaced_added_and_removed_in_its_wrapper(name, samples) -> None:
+    fork = samples[name]
+    listing = zarv.resfork_list(fork)
+    for resource in listing:
+        own = zarv.resfork_extract(fork, resource["type_code"], resource["id"])
+        assert zarv.resfork_replace(fork, resource["type_code"], resource["id"], own) == fork
+
+    replaced = zarv.resfork_replace(fork, "TEXT", 128, bytearray(b"new text\r"))
+    expected = [dict(r, payload_len=9) if (r["type_code"], r["id"]) == ("TEXT", 128) else r for r in listing]
+    assert zarv.resfork_list(replaced) == expected
+    assert zarv.resfork_extract(replaced, "TEXT", 128) == b"new text\r"
+
+    added = zarv.resfork_replace(fork, "snd", 300, b"")
+    assert zarv.resfork_list(added) == listing[:3] + [
+        {"type_code": "snd ", "id": 300, "name": None, "payload_len": 0}
+    ] + listing[3:]
+    assert zarv.resfork_remove(added, "snd ", 300) == fork
+    with pytest.raises(zarv.ResourceForkError, match=r"^resource not found for the requested \(type, id\)$"):
+        zarv.resfork_remove(fork, "snd ", 300)
+
+
+def test_a_wav_becomes_a_sound_and_back(samples) -> None:
+    sound = samples["beep.snd"]
+    assert zarv.music_wav_to_snd(zarv.music_snd_to_wav(sound)) == sound
+    stereo = io.BytesIO()
+    with wave.open(stereo, "wb") as writer:
+        writer.setnchannels(2)
+        writer.setsampwidth(2)
+        writer.setframerate(8000)
+        writer.writeframes(bytes([0x00, 0x40, 0x00, 0x40, 0x00, 0xC0, 0x00, 0x80]))
+    params, frames = wav_of(zarv.music_snd_to_wav(zarv.music_wav_to_snd(stereo.getvalue())))
+    assert (params.nchannels, params.sampwidth, params.framerate) == (1, 1, 8000)
+    assert frames == bytes([128 + 64, 128 - 96])
+    fast = io.BytesIO()
+    with wave.open(fast, "wb") as writer:
+        writer.setnchannels(1)
+        writer.setsampwidth(1)
+        writer.setframerate(96000)
+        writer.writeframes(b"\x80")
+    with pytest.raises(zarv.MusicError, match="^a sample rate of 96000 Hz does not fit a sound header"):
+        zarv.music_wav_to_snd(fast.getvalue())
+
+
 def wav_of(data: bytes) -> tuple[wave._wave_params, bytes]:
     """The WAV file's parameters and samples, read by Python's own reader
     after the RIFF header is checked."""

@@ -64,6 +64,7 @@ std::vector<Call> every_call() {
   using namespace zarv::samples;
   std::vector<Call> calls;
   calls.push_back({"zarv_version", [] { return Result{true, zarv_version()}; }});
+  calls.push_back({"zarv_limit", [] { return Result{true, std::to_string(zarv_limit("max_song_seconds"))}; }});
 
   for (Order order : {Order::Little, Order::Big}) {
     const std::string o = order == Order::Little ? "le" : "be";
@@ -77,6 +78,17 @@ std::vector<Call> every_call() {
     add(calls, "zarv_dungeon_from_json " + o, zarv_dungeon_from_json, document);
     add(calls, "zarv_dungeon_from_json cut " + o, zarv_dungeon_from_json, cut(document, document.size() / 2));
     add(calls, "zarv_dungeon_json_problems " + o, zarv_dungeon_json_problems, document);
+    add(calls, "zarv_dungeon_to_tiled_json " + o, zarv_dungeon_to_tiled_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_tileset_json " + o, zarv_dungeon_tiled_tileset_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_tileset_png " + o, zarv_dungeon_tiled_tileset_png, dungeon);
+    add(calls, "zarv_dungeon_tiled_project_json " + o, zarv_dungeon_tiled_project_json, dungeon);
+    add(calls, "zarv_dungeon_tiled_object_types_xml " + o, zarv_dungeon_tiled_object_types_xml, dungeon);
+    ZarvBuffer tiled = zarv_dungeon_to_tiled_json(dungeon.data(), dungeon.size());
+    const Bytes tiled_map(tiled.data, tiled.data + tiled.len);
+    zarv_buffer_free(tiled);
+    add(calls, "zarv_dungeon_from_tiled_json " + o, zarv_dungeon_from_tiled_json, tiled_map);
+    add(calls, "zarv_dungeon_from_tiled_json cut " + o, zarv_dungeon_from_tiled_json, cut(tiled_map, 200));
+    add(calls, "zarv_dungeon_tiled_problems " + o, zarv_dungeon_tiled_problems, tiled_map);
   }
   for (SaveKind kind : {SaveKind::DosRetail, SaveKind::MacRetail, SaveKind::DosBeta}) {
     const std::string k = std::to_string(static_cast<int>(kind));
@@ -171,6 +183,19 @@ std::vector<Call> every_call() {
   const Bytes sound = snd_resource(0x56EE8BA3, tone(440, 22255, 20000));
   add(calls, "zarv_music_snd_to_wav", zarv_music_snd_to_wav, sound);
   add(calls, "zarv_music_snd_to_wav cut", zarv_music_snd_to_wav, cut(sound, 100));
+  ZarvBuffer wav = zarv_music_snd_to_wav(sound.data(), sound.size());
+  const Bytes wav_file(wav.data, wav.data + wav.len);
+  zarv_buffer_free(wav);
+  add(calls, "zarv_music_wav_to_snd", zarv_music_wav_to_snd, wav_file);
+  add(calls, "zarv_music_wav_to_snd cut", zarv_music_wav_to_snd, cut(wav_file, 30));
+  for (const std::int16_t id : std::initializer_list<std::int16_t>{128, 999}) {
+    calls.push_back({"zarv_resfork_replace snd " + std::to_string(id), [fork, sound, id] {
+                       return take(
+                           zarv_resfork_replace(fork.data(), fork.size(), 0x736E6420, id, sound.data(), sound.size()));
+                     }});
+    calls.push_back({"zarv_resfork_remove snd " + std::to_string(id),
+                     [fork, id] { return take(zarv_resfork_remove(fork.data(), fork.size(), 0x736E6420, id)); }});
+  }
 
   const Bytes module = ovn_sample_module(ovn_sample_code(3000), Bytes(64, 0x5A));
   add(calls, "zarv_ovn_info_json", zarv_ovn_info_json, module);

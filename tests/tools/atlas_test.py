@@ -97,6 +97,13 @@ class AtlasCommand(SampleFolder):
         kinds = {e["kind"] for e in listed}
         for kind in ("dungeon", "savegame", "graphics archive", "HMP song", "resource fork", "hunk executable"):
             self.assertIn(kind, kinds)
+        # A dungeon's page links it as a Tiled map, with the files Tiled opens it with.
+        page = (self.site / by_file["dungeon-le.dat"]["page"]).read_text()
+        for name in ("dungeon.tmj", "dungeon.tiled-project", "dungeon-squares.tsj", "dungeon-squares.png",
+                     "dungeon-objecttypes.xml"):
+            self.assertIn(f'href="dungeon-le.dat/{name}" download>{name}</a>', page)
+        tiled_map = json.loads((self.site / "files/dungeon-le.dat/dungeon.tmj").read_text())
+        self.assertEqual(tiled_map["tilesets"][0]["source"], "dungeon-squares.tsj")
 
     def test_an_unreadable_file_is_listed_with_its_reason(self):
         with tempfile.TemporaryDirectory() as tmp:

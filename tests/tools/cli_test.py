@@ -402,6 +402,49 @@ class ErrorsNameTheNextStep(CommandTest):
                     self.assertEqual(status, 0)
                     self.assertRegex(out.decode(), rf"\nEXAMPLES:\n  .*zarv {group} {leaf}[ \n]", f"{group} {leaf}")
 
+    def test_numeric_options_refuse_what_is_not_a_number_in_their_range(self):
+        song, archive, fork = self.samples / "song.mod", self.samples / "graphics-v4-le.dat", self.samples / "sounds.rsrc"
+        out = self.work / "out"
+        size = "a size in bytes (K, M, G and T multiply by 1024) from 1 to 18446744073709551615"
+        gain = "a number from -100 to 100"
+        cases = [
+            (["--max-input", "-1000", "info", song], "--max-input", size, "-1000"),
+            (["--max-input", "18446744073709551616", "info", song], "--max-input", size, "18446744073709551616"),
+            (["--max-input", "16777216T", "info", song], "--max-input", size, "16777216T"),
+            (["--max-input", "1.5M", "info", song], "--max-input", size, "1.5M"),
+            (["music", "render", "--gain", "nan", song, "-o", out], "--gain", gain, "nan"),
+            (["music", "render", "--gain", "abc", song, "-o", out], "--gain", gain, "abc"),
+            (["music", "render", "--gain", "1e999", song, "-o", out], "--gain", gain, "1e999"),
+            (["music", "render", "--gain", "-inf", song, "-o", out], "--gain", gain, "-inf"),
+            (["music", "render", "--max-seconds", "-5", song, "-o", out], "--max-seconds",
+             "a number from 0 to 1000000000", "-5"),
+            (["graphics", "extract", "--max-ratio", "-1", archive, "-d", out], "--max-ratio",
+             "a whole number from 0 to 4294967295", "-1"),
+            (["graphics", "extract", "--max-ratio", "4294967296", archive, "-d", out], "--max-ratio",
+             "a whole number from 0 to 4294967295", "4294967296"),
+            (["dungeon", "to-json", "-j", "0", self.dungeon, "-d", out], "--jobs", "a whole number from 1 to 1024", "0"),
+            (["dungeon", "to-json", "-j", "2x", self.dungeon, "-d", out], "--jobs", "a whole number from 1 to 1024", "2x"),
+            (["graphics", "png", archive, "256", "0", "0", "-o", out], "cls1", "a whole number from 0 to 255", "256"),
+            (["graphics", "png", archive, "0", "-1", "0", "-o", out], "cls2", "a whole number from 0 to 255", "-1"),
+            (["resfork", "extract", fork, "snd", "32768", "-o", out], "id",
+             "a whole number from -32768 to 32767", "32768"),
+            (["dungeon", "draw", self.dungeon, "--cell", "0", "-d", out], "--cell", "a whole number from 1 to 64", "0"),
+            (["atlas", self.samples, "-d", out, "-j", "-2"], "--jobs", "a whole number from 1 to 1024", "-2"),
+        ]  # fmt: skip
+        for args, option, accepted, value in cases:
+            with self.subTest(args=args[:4]):
+                status, _, err = run(*args)
+                self.assertEqual(status, 2)
+                self.assertTrue(err.startswith(f"zarv: {option}: expected {accepted}, got '{value}' (see 'zarv "), err)
+                self.assertFalse(out.exists())
+        # What the ranges allow still works, suffixes and signs included.
+        for args in (["--max-input", "1K", "info", song], ["--max-input", "2MiB", "info", song],
+                     ["music", "render", "--gain", "-6.5", "--max-seconds", "60", song, "-o", out],
+                     ["resfork", "extract", fork, "snd", "-32768", "-o", out]):
+            with self.subTest(args=args[:4]):
+                status, _, err = run(*args)
+                self.assertNotEqual(status, 2, err)
+
     def test_help_shows_the_library_limits_as_defaults(self):
         header = (Path(__file__).resolve().parents[2] / "include" / "zarv" / "limits.h").read_text()
         limit = {name: value for name, value in re.findall(r"#define ZARV_(\w+) (\d+)", header)}

@@ -15,6 +15,7 @@
 #include "cli_support.hpp"
 #include "convert/identify.hpp"
 #include "json/writer.hpp"
+#include "number_option.hpp"
 #include "workers.hpp"
 
 namespace zarv::cli {
@@ -220,19 +221,19 @@ std::string index_html(const std::string& folder, const std::vector<Entry>& entr
   html += "<p>" + plural(entries.size(), "file", "files") + " found, " + std::to_string(shown) + " shown, " +
           std::to_string(entries.size() - shown) +
           " not. <a href=\"atlas.json\">atlas.json</a> lists them for scripts.</p>\n";
-  for (auto kind = convert::FileKind::Dungeon; kind <= convert::FileKind::MacSound;
-       kind = static_cast<convert::FileKind>(static_cast<int>(kind) + 1)) {
+  // One section per format of the library's registry, in its order.
+  for (const convert::Format& format : convert::formats()) {
     std::string rows;
     for (const auto& e : entries) {
-      if (!e.shown() || e.found->kind != kind) continue;
+      if (!e.shown() || e.found->kind != format.kind) continue;
       rows += "<tr><td><a href=\"" + html_escape(e.place.page) + "\">" + html_escape(e.place.title) + "</a></td><td>" +
               html_escape(e.found->summary);
       if (!e.problem.empty()) rows += "<br><span class=\"problem\">" + html_escape(e.problem) + "</span>";
       rows += "</td></tr>\n";
     }
     if (rows.empty()) continue;
-    html += "<h2>" + html_escape(convert::kind_name(kind)) +
-            "</h2>\n<table>\n<tr><th>file</th><th>summary</th></tr>\n" + rows + "</table>\n";
+    html += "<h2>" + html_escape(format.name) + "</h2>\n<table>\n<tr><th>file</th><th>summary</th></tr>\n" + rows +
+            "</table>\n";
   }
   std::string missing;
   for (const auto& e : entries) {
@@ -345,7 +346,8 @@ void add_atlas_command(CLI::App& app, Dispatch& dispatch) {
       "sounds, resources and executables, with an index of what could not be read");
   cmd->add_option("folder", args->folder, "The game folder, read with everything below it")->required();
   cmd->add_option("-d,--dir", args->site, "The site's folder (created if missing); open its index.html")->required();
-  cmd->add_option("-j,--jobs", args->jobs, "Files read at once (default: one per core; at most 4 per core)");
+  cmd->add_option("-j,--jobs", args->jobs, "Files read at once (default: one per core; at most 4 per core)")
+      ->transform(number_from(whole_number(1, 1024)));
   cmd->add_flag("--force", args->force,
                 "Write the site into a folder that holds other files; the atlas still never replaces or removes a "
                 "file it did not write");

@@ -15,6 +15,7 @@
 #include "convert/operations.hpp"
 #include "convert/output_policy.hpp"
 #include "dungeon/body.hpp"
+#include "dungeon/tiled/tiled.hpp"
 #include "graphics/archive.hpp"
 #include "mac/resource_fork.hpp"
 #include "mac/snd.hpp"
@@ -201,6 +202,31 @@ constexpr std::string_view kSquareScript = R"(<script>
 </script>
 )";
 
+// The dungeon as a Tiled map with the files beside it that Tiled opens it
+// with, linked for a modder to download and edit; `zarv dungeon from-tiled`
+// brings the map back.
+void tiled_files(Page& page, std::span<const std::uint8_t> bytes) {
+  auto exported = convert::dungeon_tiled_export(bytes);
+  if (!exported) return page.problem("the Tiled map: " + exported.error().message());
+  const std::array<std::pair<std::string_view, codec::ByteBuffer>, 5> files = {{
+      {"dungeon.tmj", std::move(exported->map)},
+      {"dungeon.tiled-project", dungeon::tiled::project_json()},
+      {dungeon::tiled::kTileset, dungeon::tiled::tileset_json()},
+      {dungeon::tiled::kTilesetImage, convert::tiled_tileset_png()},
+      {dungeon::tiled::kObjectTypesFile, dungeon::tiled::object_types_xml()},
+  }};
+  std::string links;
+  for (const auto& [name, file] : files) {
+    const auto link = page.asset(std::string(name), bytes_of(file));
+    if (!link) return;
+    links += std::string(links.empty() ? "" : ", ") + "<a href=\"" + html_escape(*link) + "\" download>" +
+             html_escape(name) + "</a>";
+  }
+  page.html += "<p>As a Tiled map, every object and field named: " + links +
+               " (open the project in Tiled; <code>zarv dungeon from-tiled dungeon.tmj -o FILE</code> makes the "
+               "dungeon file again)</p>\n";
+}
+
 void dungeon_page(Page& page, std::span<const std::uint8_t> bytes) {
   auto dungeon = convert::parse_dungeon(bytes);
   if (!dungeon) return page.problem(dungeon.error().message());
@@ -241,6 +267,7 @@ void dungeon_page(Page& page, std::span<const std::uint8_t> bytes) {
   }
   page.html += "<script type=\"application/json\" id=\"project\">" + embedded_json(bytes_of(*project)) + "</script>\n";
   page.html += kSquareScript;
+  tiled_files(page, bytes);
 }
 
 // ---- savegames --------------------------------------------------------------

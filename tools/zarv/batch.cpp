@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "cli_support.hpp"
+#include "convert/guard.hpp"
 #include "identify.hpp"
+#include "number_option.hpp"
 #include "workers.hpp"
 
 namespace zarv::cli {
@@ -98,7 +100,9 @@ Outcome convert_one(const Job& job, const fs::path& dir, const WritingConverter&
       return std::move(file);
     };
   }
-  Converted result = convert(input->span(), open_output);
+  // Under the library's guard: a fault on a worker thread is this file's
+  // failure, as the exports report it.
+  Converted result = convert::guarded([&] { return convert(input->span(), open_output); });
   if (!result) return tl::unexpected(std::move(result.error()));
   if (result->written()) {
     auto kept = result->keep_written();
@@ -131,11 +135,9 @@ codec::Result<void, ConversionError> OutputBytes::keep_written() {
   return {};
 }
 
-Converted from_export(ZarvBuffer buffer) {
-  if (buffer.error == nullptr) return OutputBytes(buffer);
-  std::string message = buffer.error;
-  zarv_buffer_free(buffer);
-  return tl::unexpected(conversion_error::Refused{std::move(message)});
+Converted from_output(codec::Result<codec::ByteBuffer, convert::ConvertError> output) {
+  if (!output) return tl::unexpected(conversion_error::Refused{output.error().message()});
+  return OutputBytes(std::move(*output));
 }
 
 void add_batch_options(CLI::App& command, BatchOptions& options) {
@@ -144,7 +146,7 @@ void add_batch_options(CLI::App& command, BatchOptions& options) {
                    "Folders among the inputs: convert every file below them of the command's kind (others are "
                    "skipped)");
   command.add_option("-j,--jobs", options.jobs, "Files converted at once (default: one per core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->transform(number_from(whole_number(1, 1024)));
 }
 
 KindCheck kind_of_group(const std::string& group) {

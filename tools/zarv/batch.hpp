@@ -14,13 +14,16 @@
 #include "codec/result.hpp"
 #include "conversion_error.hpp"
 #include "file_io.hpp"
-#include "zarv/zarv.h"
 
 // The parser's interface stays out of this header: only the files that
 // declare commands pay for compiling it.
 namespace CLI {
 class App;
 }  // namespace CLI
+
+namespace zarv::convert {
+class ConvertError;
+}  // namespace zarv::convert
 
 namespace zarv::cli {
 
@@ -47,25 +50,13 @@ std::optional<std::string> not_json(std::span<const std::uint8_t> bytes);
 // complete but not yet in place, or why writing it failed.
 using WrittenFile = codec::Result<OutputFile, ConversionError>;
 
-// One file's output: an export's result buffer, bytes built here, or a file
+// One file's output: bytes the library or the command made, or a file
 // already written (and then no bytes).
 class OutputBytes {
  public:
-  explicit OutputBytes(ZarvBuffer buffer) : buffer_(buffer), view_(buffer.data, buffer.len) {}
-  explicit OutputBytes(codec::ByteBuffer bytes) : owned_(std::move(bytes)), view_(owned_) {}
+  explicit OutputBytes(codec::ByteBuffer bytes) : owned_(std::move(bytes)) {}
   explicit OutputBytes(WrittenFile file) : file_(std::move(file)) {}
-  OutputBytes(OutputBytes&& other) noexcept
-      : buffer_(std::exchange(other.buffer_, ZarvBuffer{})),
-        owned_(std::move(other.owned_)),
-        file_(std::move(other.file_)),
-        note_(std::move(other.note_)),
-        view_(buffer_.data != nullptr ? std::span<const std::uint8_t>(buffer_.data, buffer_.len)
-                                      : std::span<const std::uint8_t>(owned_)) {}
-  OutputBytes(const OutputBytes&) = delete;
-  OutputBytes& operator=(const OutputBytes&) = delete;
-  OutputBytes& operator=(OutputBytes&&) = delete;
-  ~OutputBytes() { zarv_buffer_free(buffer_); }
-  std::span<const std::uint8_t> bytes() const { return view_; }
+  std::span<const std::uint8_t> bytes() const { return owned_.bytes(); }
   // True for an output the conversion wrote to its file itself.
   bool written() const { return file_.has_value(); }
   // Puts a written output's file in place of its target, or says why it
@@ -82,11 +73,9 @@ class OutputBytes {
   }
 
  private:
-  ZarvBuffer buffer_{};
   codec::ByteBuffer owned_;
   std::optional<WrittenFile> file_;
   std::string note_;
-  std::span<const std::uint8_t> view_;
 };
 
 // One file's conversion: its output, or why it failed.
@@ -99,8 +88,8 @@ using OpenOutput = std::function<WrittenFile()>;
 // A conversion that may write its output itself through OpenOutput.
 using WritingConverter = std::function<Converted(std::span<const std::uint8_t>, const OpenOutput&)>;
 
-// An export's result as a Converted, freeing an error buffer.
-Converted from_export(ZarvBuffer buffer);
+// A library operation's result as a Converted.
+Converted from_output(codec::Result<codec::ByteBuffer, convert::ConvertError> output);
 
 // Converts every input into options.dir, each output named after its input
 // with `extension` (".json", ".mid", ...) and written as `content`. Files

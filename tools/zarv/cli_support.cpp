@@ -13,6 +13,8 @@
 
 #include "batch.hpp"
 #include "codec/byte_buffer.hpp"
+#include "convert/convert_error.hpp"
+#include "convert/guard.hpp"
 #include "identify.hpp"
 
 namespace zarv::cli {
@@ -188,31 +190,19 @@ int write_result(const std::string& path, std::span<const std::uint8_t> bytes, C
   return write_output(path, bytes, ending_of(bytes, content)) ? kExitOk : kExitFailed;
 }
 
-int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text) {
-  if (buffer.error != nullptr) {
-    report_error(buffer.error);
-    zarv_buffer_free(buffer);
-    return kExitFailed;
-  }
-  const int status = write_result(output_path, {buffer.data, buffer.len}, is_text ? Content::Text : Content::Binary);
-  zarv_buffer_free(buffer);
-  return status;
-}
-
 void report_failure(const InputFile& input, const std::string& group, std::string_view message,
                     std::string_view next_step) {
   const std::string hint = other_command_hint(input.bytes, group);
   report_error(display_name(input.name) + ": " + std::string(message) + (hint.empty() ? std::string(next_step) : hint));
 }
 
-int finish(ZarvBuffer buffer, const InputFile& input, const std::string& group, const std::string& output_path,
-           bool is_text) {
-  if (buffer.error != nullptr) {
-    report_failure(input, group, buffer.error);
-    zarv_buffer_free(buffer);
+int finish(const codec::Result<codec::ByteBuffer, convert::ConvertError>& output, const InputFile& input,
+           const std::string& group, const std::string& output_path, bool is_text) {
+  if (!output) {
+    report_failure(input, group, output.error().message());
     return kExitFailed;
   }
-  return finish(buffer, output_path, is_text);
+  return write_result(output_path, output->bytes(), is_text ? Content::Text : Content::Binary);
 }
 
 namespace {
@@ -412,7 +402,7 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Writ
   if (!bytes) return kExitFailed;
   // One file, then the process ends: its large buffers are all fresh memory.
   codec::ByteBuffer::use_huge_pages(true);
-  Converted result = convert(bytes->span(), single_output(args.output));
+  Converted result = convert::guarded([&] { return convert(bytes->span(), single_output(args.output)); });
   if (!result) {
     // Name the file, and the command that fits it when it is another kind.
     // A file of the group's kind given where its document is due says so.
@@ -433,11 +423,10 @@ int run_conversion(const ConvertArgs& args, const std::string& group, const Writ
 }  // namespace
 
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help, const char* output_help,
-                    Export convert, bool text_output, const char* extension) {
+                    Operation convert, bool text_output, const char* extension) {
   add_conversion_with(
       group, dispatch, name, help, output_help,
-      [convert](std::span<const std::uint8_t> bytes) { return from_export(convert(bytes.data(), bytes.size())); },
-      text_output, extension);
+      [convert](std::span<const std::uint8_t> bytes) { return from_output(convert(bytes)); }, text_output, extension);
 }
 
 CLI::App* add_conversion_with(CLI::App& group, Dispatch& dispatch, const char* name, const char* help,

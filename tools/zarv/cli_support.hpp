@@ -13,7 +13,6 @@
 
 #include "batch.hpp"
 #include "file_io.hpp"
-#include "zarv/zarv.h"
 
 // The parser's interface stays out of this header: only the files that
 // declare commands pay for compiling it.
@@ -88,9 +87,6 @@ std::string terminal_line(std::string_view line);
 std::string utf8_text(std::string_view text);
 // Prints terminal_line(line) and a newline on standard output.
 void print_line(std::string_view line);
-// Consumes a result buffer: writes its bytes with write_result or reports
-// its error. Returns the exit status.
-int finish(ZarvBuffer buffer, const std::string& output_path, bool is_text);
 
 // What a command read: the input's name as given and its bytes, for
 // messages that name the file and the command that fits it.
@@ -103,10 +99,11 @@ struct InputFile {
 // `next_step` when there is one ("; see 'zarv graphics list FILE'").
 void report_failure(const InputFile& input, const std::string& group, std::string_view message,
                     std::string_view next_step = {});
-// finish for a result made from `input`: an error is reported with
-// report_failure.
-int finish(ZarvBuffer buffer, const InputFile& input, const std::string& group, const std::string& output_path,
-           bool is_text);
+// A library operation's result made from `input`: its bytes written with
+// write_result, or its error reported with report_failure. Returns the exit
+// status.
+int finish(const codec::Result<codec::ByteBuffer, convert::ConvertError>& output, const InputFile& input,
+           const std::string& group, const std::string& output_path, bool is_text);
 
 // True, after saying why, when an output would be written over an input
 // of the run, or two outputs are one file: a command checks its outputs
@@ -165,15 +162,16 @@ void add_io_options(CLI::App& command, std::string& input, std::string& output, 
 // long before writing asks first as well.
 bool refuse_binary_on_terminal(const std::string& output_path);
 
-// The signature every plain converting export shares.
-using Export = ZarvBuffer (*)(const uint8_t*, size_t);
+// The signature every plain conversion of the library shares.
+using Operation = codec::Result<codec::ByteBuffer, convert::ConvertError> (*)(std::span<const std::uint8_t>);
 
-// Adds a subcommand that runs one export on its inputs: one input to -o
+// Adds a subcommand that runs one conversion on its inputs: one input to -o
 // OUTPUT or standard output, or any number of files and folders to -d DIR
 // (see batch.hpp), each output named after its input with `extension`.
 void add_conversion(CLI::App& group, Dispatch& dispatch, const char* name, const char* help, const char* output_help,
-                    Export convert, bool text_output, const char* extension = nullptr);
-// The same for a conversion of the command's own (an export plus checks);
+                    Operation convert, bool text_output, const char* extension = nullptr);
+// The same for a conversion of the command's own (a library operation plus
+// checks);
 // returns the command so that it can take options of its own.
 // Files found below folders are converted when `accepts` takes them (by
 // default: when the library identifies them as the group's kind).

@@ -1,11 +1,8 @@
 #include "conversion_error.hpp"
 
-#include "ffi/result_buffer.hpp"
-
 namespace zarv::cli::conversion_error {
 
 std::string message_of(const Refused& error) { return error.message; }
-std::string message_of(const Panic&) { return std::string(ffi::kPanicMessage); }
 std::string message_of(const WouldOverwrite& error) { return "its output " + error.output + " would overwrite it"; }
 std::string message_of(const CannotCreateFolder& error) {
   return "cannot create " + error.folder + ": " + error.code.message();

@@ -21,8 +21,6 @@ namespace conversion_error {
 struct Refused {
   std::string message;
 };
-// The library's guard caught an internal fault.
-struct Panic {};
 // The output would replace the input itself.
 struct WouldOverwrite {
   std::string output;
@@ -41,7 +39,6 @@ struct Inconsistent {
 };
 
 std::string message_of(const Refused& error);
-std::string message_of(const Panic& error);
 std::string message_of(const WouldOverwrite& error);
 std::string message_of(const CannotCreateFolder& error);
 std::string message_of(const FolderWithoutRecursive& error);

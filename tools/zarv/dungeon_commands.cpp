@@ -12,6 +12,7 @@
 #include "dungeon/tiled/tiled.hpp"
 #include "edit_check.hpp"
 #include "map_picture.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -220,16 +221,16 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   auto* group = app.add_subcommand("dungeon", "Dungeon files (dungeon.dat), either byte order");
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "to-json", "Convert a dungeon file to its lossless JSON document",
-                 "Write the JSON here", zarv_dungeon_to_json, true);
+                 "Write the JSON here", convert::dungeon_to_json, true);
   add_checked_from_json(
       *group, dispatch,
       "Convert a lossless JSON document back to the dungeon file; an inconsistent document (counts its lists "
       "contradict, a file that would read back differently) is refused unless --force is given",
       "Write the dungeon file here",
-      {zarv_dungeon_from_json, convert::dungeon_from_json_checked, DocumentKind::Dungeon});
+      {convert::dungeon_from_json, convert::dungeon_from_json_checked, DocumentKind::Dungeon});
   add_conversion(*group, dispatch, "voproject",
                  "Export a dungeon file as an editor-project JSON document (maps, squares and decoded objects)",
-                 "Write the JSON here", zarv_dungeon_voproject_json, true, ".voproject.json");
+                 "Write the JSON here", convert::dungeon_voproject_json, true, ".voproject.json");
 
   auto draw = std::make_shared<DrawArgs>();
   auto* cmd = group->add_subcommand("draw", "Draw each map of a dungeon file as a PNG picture, one cell per square");
@@ -241,7 +242,9 @@ void add_dungeon_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("-o,--output", draw->output)->group("");
   cmd->add_flag("--force", draw->force,
                 "Draw into a folder that holds other files; files the command did not write are never replaced");
-  cmd->add_option("--cell", draw->cell, "Pixels per square side")->check(CLI::Range(1, 64))->capture_default_str();
+  cmd->add_option("--cell", draw->cell, "Pixels per square side")
+      ->transform(number_from(whole_number(1, 64)))
+      ->capture_default_str();
   cmd->footer(map_legend());
 
   auto to_tiled = std::make_shared<ToTiledArgs>();

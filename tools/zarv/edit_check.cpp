@@ -1,11 +1,7 @@
 #include "edit_check.hpp"
 
 #include <CLI/CLI.hpp>
-#include <exception>
 #include <memory>
-
-#include "ffi/result_buffer.hpp"
-#include "json/utf8.hpp"
 
 namespace zarv::cli {
 
@@ -24,19 +20,11 @@ Converted named_failure(std::span<const std::uint8_t> text, Converted failed, Do
 }
 
 Converted checked_conversion(std::span<const std::uint8_t> text, bool force, const DocumentCheck& check) {
-  if (force) return from_export(check.to_file(text.data(), text.size()));
-  // What the export refuses before converting, in its words.
-  if (!json::is_valid_utf8(text)) return tl::unexpected(conversion_error::Refused{std::string(ffi::kNotUtf8Message)});
-  try {
-    auto checked = check.checked(text);
-    // The export's message, as the C interface would return it.
-    if (!checked) return tl::unexpected(conversion_error::Refused{checked.error().message()});
-    return refuse_if_inconsistent(OutputBytes(std::move(checked->file)), checked->problems);
-  } catch (const std::exception&) {
-    // What the export's guard reports for the same fault; a batch runs this
-    // on worker threads, where nothing may escape.
-    return tl::unexpected(conversion_error::Panic{});
-  }
+  if (force) return from_output(check.to_file(text));
+  auto checked = check.checked(text);
+  // The library's message, as the C interface returns it.
+  if (!checked) return tl::unexpected(conversion_error::Refused{checked.error().message()});
+  return refuse_if_inconsistent(OutputBytes(std::move(checked->file)), checked->problems);
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ Converted refuse_if_inconsistent(Converted written, const std::vector<std::strin
 
 // How one kind of document is converted and checked.
 struct DocumentCheck {
-  // The export, which writes the document as it stands (--force).
-  Export to_file;
+  // The library's conversion, which writes the document as it stands
+  // (--force).
+  Operation to_file;
   // The same conversion with the problems of the edit, the document read
   // once for both.
   codec::Result<convert::CheckedFile, convert::ConvertError> (*checked)(convert::Bytes text);

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "cli_support.hpp"
-#include "codec/internal_fault.hpp"
 #include "codec/result.hpp"
 #include "contact_sheet.hpp"
+#include "convert/guard.hpp"
 #include "convert/operations.hpp"
 #include "graphics_edit.hpp"
 #include "identify.hpp"
+#include "number_option.hpp"
 #include "output_budget.hpp"
 
 namespace zarv::cli {
@@ -69,15 +70,11 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::uint8_t* png, std::s
 }
 
 // One image as PNG, or the reason it failed in the library's words. A
-// broken invariant stops only this image, as the export's guard would.
+// broken invariant stops only this image, under the library's guard.
 codec::Result<codec::ByteBuffer, ConversionError> image_png(const graphics::Archive& archive, const ImageKey& key) {
-  try {
-    auto png = convert::archive_image_png(archive, key.cls1, key.cls2, key.cls4);
-    if (!png) return tl::unexpected(std::move(png.error()));
-    return std::move(*png);
-  } catch (const InternalFault&) {
-    return tl::unexpected(conversion_error::Panic{});
-  }
+  auto png = convert::guarded([&] { return convert::archive_image_png(archive, key.cls1, key.cls2, key.cls4); });
+  if (!png) return tl::unexpected(std::move(png.error()));
+  return std::move(*png);
 }
 
 // Decodes every image record of one archive into `dir`, one PNG per record,
@@ -275,8 +272,8 @@ int run_list(const ListArgs& args) {
   auto bytes = read_input(args.input);
   if (!bytes) return kExitFailed;
   if (args.json)
-    return finish(zarv_graphics_list_json(bytes->data(), bytes->size()), {args.input, bytes->span()}, "graphics",
-                  args.output, true);
+    return finish(convert::guarded([&] { return convert::graphics_list_json(bytes->span()); }),
+                  {args.input, bytes->span()}, "graphics", args.output, true);
   auto archive = graphics::Archive::parse(bytes->span());
   if (!archive) {
     report_failure({args.input, bytes->span()}, "graphics", archive.error().message());
@@ -297,10 +294,12 @@ int run_list(const ListArgs& args) {
 }
 
 void add_class_options(CLI::App& cmd, PngArgs& args) {
-  const auto byte = CLI::Range(0u, 255u);
-  cmd.add_option("cls1", args.cls1, "First class number (category), 0 to 255")->required()->check(byte);
-  cmd.add_option("cls2", args.cls2, "Second class number (number in the category), 0 to 255")->required()->check(byte);
-  cmd.add_option("cls4", args.cls4, "Fourth class number (variant), 0 to 255")->required()->check(byte);
+  const auto byte = number_from(whole_number(0, 255));
+  cmd.add_option("cls1", args.cls1, "First class number (category), 0 to 255")->required()->transform(byte);
+  cmd.add_option("cls2", args.cls2, "Second class number (number in the category), 0 to 255")
+      ->required()
+      ->transform(byte);
+  cmd.add_option("cls4", args.cls4, "Fourth class number (variant), 0 to 255")->required()->transform(byte);
 }
 
 }  // namespace
@@ -310,7 +309,7 @@ void add_graphics_commands(CLI::App& app, Dispatch& dispatch) {
   group->require_subcommand(1);
 
   add_conversion(*group, dispatch, "header", "Summarise the archive header as JSON", "Write the JSON here",
-                 zarv_graphics_header_json, true, ".json");
+                 convert::graphics_header_json, true, ".json");
 
   static ListArgs list;
   auto* cmd =

@@ -57,10 +57,18 @@ const std::vector<GroupHelp>& group_help() {
         {"zarv resfork extract sounds.rsrc snd 128 -o beep.snd",
          "one resource (types shorter than four "
          "characters are padded with spaces)"},
-        {"zarv resfork extract-all sounds.rsrc -d res", "every resource, and every sound also as WAV"}},
-       {"zarv sound (one extracted 'snd ' as WAV)"}},
+        {"zarv resfork extract-all sounds.rsrc -d res", "every resource, and every sound also as WAV"},
+        {"zarv resfork replace sounds.rsrc snd 128 beep.snd -o new.rsrc",
+         "one resource's payload replaced; the wrapper, names and order kept"},
+        {"zarv resfork add sounds.adf snd 200 beep.snd -o new.adf", "a new resource, in an AppleDouble file"},
+        {"zarv resfork remove sounds.bin TEXT 129 -o new.bin", "one resource taken out of a MacBinary file"}},
+       {"zarv sound (one extracted 'snd ' as WAV, and back)"}},
       {"sound",
-       {{"zarv sound snd-to-wav beep.snd -o beep.wav", "an extracted 'snd ' resource as WAV"}},
+       {{"zarv sound snd-to-wav beep.snd -o beep.wav", "an extracted 'snd ' resource as WAV"},
+        {"zarv sound wav-to-snd beep.wav -o beep.snd",
+         "a WAV file as a 'snd ' resource (stereo mixed down, 16 bits rounded to 8)"},
+        {"zarv sound wav-to-snd new.wav -o new.snd && zarv resfork replace sounds.rsrc snd 128 new.snd -o out.rsrc",
+         "a new sound put into the fork in place of the old"}},
        {"zarv resfork (where the sounds come from)"}},
   };
   return help;

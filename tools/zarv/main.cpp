@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -13,7 +14,9 @@
 #include "cli_support.hpp"
 #include "help_examples.hpp"
 #include "help_pages.hpp"
+#include "number_option.hpp"
 #include "usage_check.hpp"
+#include "zarv/version.h"
 
 namespace {
 
@@ -60,14 +63,15 @@ std::span<const CommandGroup> groups_to_declare(const CLI::App& app, const std::
 int run(int argc, char** argv) {
   // Named here, so that usage lines say "zarv" however the program was run.
   CLI::App app{"zarv: read, convert and write the data files of a classic dungeon role-playing game", "zarv"};
-  app.set_version_flag("--version", "zarv " + std::string(zarv_version()));
+  app.set_version_flag("--version", "zarv " + std::string(ZARV_VERSION));
   app.require_subcommand(1);
   app.fallthrough();
 
   std::uint64_t max_input = zarv::cli::kDefaultStreamLimit;
   app.add_option("--max-input", max_input,
-                 "Most bytes read from standard input, a pipe or a device (suffixes K, M, G; default 1G)")
-      ->transform(CLI::AsSizeValue(false));
+                 "Most bytes read from standard input, a pipe or a device (suffixes K, M, G, T; default " +
+                     std::to_string(zarv::cli::kDefaultStreamLimit >> 20) + "M)")
+      ->transform(zarv::cli::number_from(zarv::cli::byte_size(1, std::numeric_limits<std::uint64_t>::max())));
   bool quiet = false;
   bool verbose = false;
   app.add_flag("-q,--quiet", quiet, "No progress bars and no summaries; errors are still said");
@@ -85,7 +89,7 @@ int run(int argc, char** argv) {
   // The build writes the manual page and the completion script with these.
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-bash-completion")) {
     const std::string text =
-        args[0] == "--generate-man" ? zarv::cli::man_page(app, zarv_version()) : zarv::cli::bash_completion(app);
+        args[0] == "--generate-man" ? zarv::cli::man_page(app, ZARV_VERSION) : zarv::cli::bash_completion(app);
     return zarv::cli::write_output("-", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})
                ? zarv::cli::kExitOk
                : zarv::cli::kExitFailed;

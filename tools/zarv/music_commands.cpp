@@ -13,9 +13,11 @@
 
 #include "cli_support.hpp"
 #include "codec/limits.hpp"
+#include "convert/guard.hpp"
 #include "convert/operations.hpp"
 #include "music/mod_render.hpp"
 #include "music/wav.hpp"
+#include "number_option.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -31,8 +33,8 @@ int run_detect(const DetectArgs& args) {
   if (args.inputs.size() == 1) {
     auto bytes = read_input(args.inputs.front());
     if (!bytes) return kExitFailed;
-    return finish(zarv_music_detect(bytes->data(), bytes->size()), {args.inputs.front(), bytes->span()}, "music",
-                  args.output, true);
+    return finish(convert::guarded([&] { return convert::music_detect(bytes->span()); }),
+                  {args.inputs.front(), bytes->span()}, "music", args.output, true);
   }
   std::string listing;
   int status = kExitOk;
@@ -42,15 +44,14 @@ int run_detect(const DetectArgs& args) {
       status = kExitFailed;
       continue;
     }
-    ZarvBuffer result = zarv_music_detect(bytes->data(), bytes->size());
-    if (result.error != nullptr) {
-      report_failure({path, bytes->span()}, "music", result.error);
+    const auto result = convert::guarded([&] { return convert::music_detect(bytes->span()); });
+    if (!result) {
+      report_failure({path, bytes->span()}, "music", result.error().message());
       status = kExitFailed;
     } else {
-      listing +=
-          terminal_line(path + ": " + std::string(reinterpret_cast<const char*>(result.data), result.len)) + "\n";
+      const auto tag = result->bytes();
+      listing += terminal_line(path + ": " + std::string(tag.begin(), tag.end())) + "\n";
     }
-    zarv_buffer_free(result);
   }
   const auto* text = reinterpret_cast<const std::uint8_t*>(listing.data());
   if (!write_output(args.output, {text, listing.size()})) return kExitFailed;
@@ -227,24 +228,17 @@ Converted render_wav(std::span<const std::uint8_t> bytes, const RenderSettings& 
   };
   const music::RenderOptions options{settings.gain_db,
                                      settings.max_seconds == 0 ? music::kNoSongLimit : settings.max_seconds};
-  try {
-    if (open_output) {
-      WavFileSink sink(open_output);
-      auto report = convert::music_render_mod(bytes, options, sink, progress);
-      bar.reset();
-      if (!report) return tl::unexpected(render_refused(report.error()));
-      return OutputBytes(std::move(sink).finish()).with_note(clip_note(report->clipped_samples, settings.gain_db));
-    }
-    auto rendered = convert::music_render_mod_wav_with(bytes, options, progress);
+  if (open_output) {
+    WavFileSink sink(open_output);
+    auto report = convert::music_render_mod(bytes, options, sink, progress);
     bar.reset();
-    if (!rendered) return tl::unexpected(render_refused(rendered.error()));
-    return OutputBytes(std::move(rendered->wav))
-        .with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
-  } catch (const std::exception&) {
-    // What the export's guard reports for the same fault; a batch runs this
-    // on worker threads, where nothing may escape.
-    return tl::unexpected(conversion_error::Panic{});
+    if (!report) return tl::unexpected(render_refused(report.error()));
+    return OutputBytes(std::move(sink).finish()).with_note(clip_note(report->clipped_samples, settings.gain_db));
   }
+  auto rendered = convert::music_render_mod_wav_with(bytes, options, progress);
+  bar.reset();
+  if (!rendered) return tl::unexpected(render_refused(rendered.error()));
+  return OutputBytes(std::move(rendered->wav)).with_note(clip_note(rendered->report.clipped_samples, settings.gain_db));
 }
 
 }  // namespace
@@ -299,13 +293,13 @@ void add_music_commands(CLI::App& app, Dispatch& dispatch) {
                    fmt::format("Scale the mix by this many decibels, from -{0:g} to {0:g}, before it is clipped to "
                                "16 bits (default 0; four channels at full level clip, -6 gives them room)",
                                codec::kMaxGainDb))
-      ->check(CLI::Range(-codec::kMaxGainDb, codec::kMaxGainDb));
+      ->transform(number_from(real_number(-codec::kMaxGainDb, codec::kMaxGainDb)));
   render
       ->add_option("--max-seconds", settings->max_seconds,
                    fmt::format("Refuse songs that play longer than this (default {:g}; 0 for no limit but the WAV "
                                "file's, about 6.8 hours)",
                                codec::kMaxSongSeconds))
-      ->check(CLI::Range(0.0, 1e9));
+      ->transform(number_from(real_number(0, 1e9)));
   settings->batch_dir = render->get_option("--dir");
 }
 

@@ -1,6 +1,9 @@
 #include "output_budget.hpp"
 
 #include <CLI/CLI.hpp>
+#include <limits>
+
+#include "number_option.hpp"
 
 namespace zarv::cli {
 
@@ -13,7 +16,8 @@ void add_max_ratio_option(CLI::App& command, unsigned& ratio) {
       .add_option("--max-ratio", ratio,
                   "Write at most this many times the input's size in all, and nothing when more is needed; 0 for no "
                   "limit")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->transform(number_from(whole_number(0, std::numeric_limits<unsigned>::max())));
 }
 
 }  // namespace zarv::cli

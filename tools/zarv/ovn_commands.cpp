@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "cli_support.hpp"
+#include "convert/guard.hpp"
+#include "convert/operations.hpp"
 
 namespace zarv::cli {
 namespace {
@@ -12,14 +14,12 @@ namespace {
 int run_roundtrip(const std::string& input) {
   auto bytes = read_input(input);
   if (!bytes) return kExitFailed;
-  ZarvBuffer verdict = zarv_ovn_roundtrip_ok(bytes->data(), bytes->size());
-  if (verdict.error != nullptr) {
-    report_failure({input, bytes->span()}, "ovn", verdict.error);
-    zarv_buffer_free(verdict);
+  const auto verdict = convert::guarded([&] { return convert::ovn_roundtrip_ok(bytes->span()); });
+  if (!verdict) {
+    report_failure({input, bytes->span()}, "ovn", verdict.error().message());
     return kExitFailed;
   }
-  const bool identical = verdict.len == 1 && verdict.data[0] == 1;
-  zarv_buffer_free(verdict);
+  const bool identical = *verdict;
   std::cout << (identical ? "identical" : "differs: the module does not write back byte for byte") << '\n';
   return identical ? kExitOk : kExitFailed;
 }
@@ -31,7 +31,7 @@ void add_ovn_commands(CLI::App& app, Dispatch& dispatch) {
   group->require_subcommand(1);
   add_conversion(*group, dispatch, "info",
                  "Summarise a module as JSON: hunk count, memory sizes and whether its four checksums hold",
-                 "Write the JSON here", zarv_ovn_info_json, true);
+                 "Write the JSON here", convert::ovn_info_json, true);
 
   auto input = std::make_shared<std::string>();
   auto* roundtrip = group->add_subcommand(

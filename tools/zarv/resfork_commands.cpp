@@ -1,6 +1,7 @@
 // zarv resfork and zarv sound: what a Macintosh resource fork holds, single
 // resources out of it, every resource (and every sound as WAV) into a
-// directory, and one 'snd ' resource as WAV.
+// directory, resources replaced, added and removed; one 'snd ' resource as
+// WAV and a WAV file as a 'snd ' resource.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "cli_support.hpp"
 #include "codec/result.hpp"
 #include "convert/operations.hpp"
+#include "mac/fork_writer.hpp"
 #include "mac/resource_fork.hpp"
 #include "mac/snd.hpp"
 #include "music/wav.hpp"
+#include "number_option.hpp"
 #include "output_budget.hpp"
 #include "resource_names.hpp"
 
@@ -279,6 +282,132 @@ int run_extract_all(const ExtractAllArgs& args) {
   return kExitFailed;
 }
 
+// What `zarv resfork replace`, `add` and `remove` need: the fork, the
+// resource and, for the first two, the new payload.
+struct ForkEditArgs {
+  std::string input;
+  std::string type;
+  int id = 0;
+  std::string payload;
+  std::string output;
+};
+
+enum class EditKind : std::uint8_t { Replace, Add, Remove };
+
+// The type argument as stored bytes, or nothing after saying why not.
+std::optional<mac::TypeCode> type_bytes(const std::string& text) {
+  const auto type = type_code_argument(text);
+  if (!type) {
+    report_error("a resource type has 1 to 4 characters (shorter ones are padded with spaces), not \"" + text + "\"");
+    return std::nullopt;
+  }
+  mac::TypeCode code{};
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(*type >> (24 - 8 * i));
+  return code;
+}
+
+int run_fork_edit(const ForkEditArgs& args, EditKind kind) {
+  const auto type = type_bytes(args.type);
+  if (!type) return kExitUsage;
+  if (refuse_binary_on_terminal(args.output)) return kExitUsage;
+  std::vector<std::string> inputs = {args.input};
+  if (kind != EditKind::Remove) inputs.push_back(args.payload);
+  if (refuse_overwriting_inputs(inputs, {args.output})) return kExitUsage;
+  if (args.input == "-" && args.payload == "-") {
+    report_error("the fork and the payload cannot both come from standard input");
+    return kExitUsage;
+  }
+  auto bytes = read_input(args.input);
+  if (!bytes) return kExitFailed;
+  auto fork = open_fork(args.input, *bytes);
+  if (!fork) return kExitFailed;
+  const auto id = static_cast<std::int16_t>(args.id);
+  const std::string name = display_name(args.input);
+  const std::string what = "'" + escaped_text(*type) + "' " + std::to_string(id);
+  const mac::Resource* present = fork->find(*type, id);
+  if (kind == EditKind::Add && present != nullptr) {
+    report_error(name + ": the fork already has resource " + what + "; 'zarv resfork replace " + name + " " +
+                 args.type + " " + std::to_string(id) + " PAYLOAD' replaces its payload");
+    return kExitFailed;
+  }
+  if (kind != EditKind::Add && present == nullptr) {
+    const auto missing = convert::resfork_extract(bytes->span(), *type, id);
+    const std::string hint = kind == EditKind::Replace ? "; 'zarv resfork add' adds a new resource"
+                                                       : "; 'zarv resfork list " + name + "' shows every resource";
+    report_failure({args.input, bytes->span()}, "resfork", missing.error().detail(), hint);
+    return kExitFailed;
+  }
+  const std::size_t old_size = present != nullptr ? present->data.size() : 0;
+  std::optional<InputBytes> payload;
+  if (kind != EditKind::Remove) {
+    payload = read_input(args.payload);
+    if (!payload) return kExitFailed;
+  }
+  const auto edited = kind == EditKind::Remove ? convert::resfork_remove(bytes->span(), *type, id)
+                                               : convert::resfork_replace(bytes->span(), *type, id, payload->span());
+  if (!edited) {
+    report_failure({args.input, bytes->span()}, "resfork", edited.error().detail());
+    return kExitFailed;
+  }
+  const int status = write_result(args.output, edited->bytes(), Content::Binary);
+  if (status != kExitOk) return status;
+  // On standard error: the fork itself may be going to standard output.
+  std::string said;
+  switch (kind) {
+    case EditKind::Replace:
+      said = "replaced the payload of " + what + " (" + plural(old_size, "byte", "bytes") + " -> " +
+             plural(payload->size(), "byte", "bytes") + ")";
+      break;
+    case EditKind::Add:
+      said = "added " + what + " (" + plural(payload->size(), "byte", "bytes") + ")";
+      break;
+    case EditKind::Remove:
+      said = "removed " + what + " (" + plural(old_size, "byte", "bytes") + ")";
+      break;
+  }
+  if (!quiet()) std::fprintf(stderr, "%s\n", terminal_line(name + ": " + said).c_str());
+  return kExitOk;
+}
+
+// A WAV file as a 'snd ' resource, saying what was lost on the way.
+Converted wav_to_snd(std::span<const std::uint8_t> bytes) {
+  auto snd = convert::music_wav_to_snd_with(bytes);
+  if (!snd) return tl::unexpected(std::move(snd.error()));
+  std::string note;
+  if (snd->mixed_down && snd->reduced) {
+    note = "stereo mixed down to mono and 16-bit samples rounded to 8 bits";
+  } else if (snd->mixed_down) {
+    note = "stereo mixed down to mono";
+  } else if (snd->reduced) {
+    note = "16-bit samples rounded to 8 bits";
+  }
+  if (!note.empty()) note += ", as a sound resource holds 8-bit mono samples";
+  return OutputBytes(std::move(snd->resource)).with_note(std::move(note));
+}
+
+// Files below a folder that wav-to-snd takes: RIFF WAVE files.
+std::optional<std::string> not_wav(std::span<const std::uint8_t> bytes) {
+  static constexpr std::string_view kRiff = "RIFF", kWave = "WAVE";
+  if (bytes.size() >= 12 && std::equal(kRiff.begin(), kRiff.end(), bytes.begin()) &&
+      std::equal(kWave.begin(), kWave.end(), bytes.begin() + 8))
+    return std::nullopt;
+  return std::string("not a WAV file");
+}
+
+void add_edit_command(CLI::App& group, Dispatch& dispatch, const char* name, const char* help, EditKind kind) {
+  auto args = std::make_shared<ForkEditArgs>();
+  auto* cmd = group.add_subcommand(name, help);
+  cmd->add_option("input", args->input, "The fork: bare, AppleDouble or MacBinary, or - for standard input")
+      ->required();
+  cmd->add_option("type", args->type, "Resource type, 1 to 4 characters, padded with spaces (snd, TEXT)")->required();
+  cmd->add_option("id", args->id, "Resource id, -32768 to 32767")->required()->check(CLI::Range(-32768, 32767));
+  if (kind != EditKind::Remove)
+    cmd->add_option("payload", args->payload, "File holding the new payload, or - for standard input")->required();
+  cmd->add_option("-o,--output", args->output,
+                  "Write the edited fork here, in the input's wrapper (default: standard output)");
+  cmd->callback([&dispatch, args, kind] { dispatch.action = [args, kind] { return run_fork_edit(*args, kind); }; });
+}
+
 }  // namespace
 
 void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
@@ -296,7 +425,9 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   cmd->add_option("input", extract->input, "Input file, or - for standard input")->required();
   cmd->add_option("type", extract->type, "Resource type, 1 to 4 characters, padded with spaces (snd, TEXT)")
       ->required();
-  cmd->add_option("id", extract->id, "Resource id, -32768 to 32767")->required()->check(CLI::Range(-32768, 32767));
+  cmd->add_option("id", extract->id, "Resource id, -32768 to 32767")
+      ->required()
+      ->transform(number_from(whole_number(-32768, 32767)));
   cmd->add_option("-o,--output", extract->output, "Write the payload here (default: standard output)");
   cmd->callback([&dispatch, extract] { dispatch.action = [extract] { return run_fork_extract(*extract); }; });
 
@@ -312,10 +443,22 @@ void add_resfork_commands(CLI::App& app, Dispatch& dispatch) {
   add_max_ratio_option(*cmd, all->max_ratio);
   cmd->callback([&dispatch, all] { dispatch.action = [all] { return run_extract_all(*all); }; });
 
+  add_edit_command(*group, dispatch, "replace",
+                   "One resource's payload replaced by a file's bytes; names, attributes, order and the wrapper kept",
+                   EditKind::Replace);
+  add_edit_command(*group, dispatch, "add",
+                   "A new resource (no name) from a file's bytes, after the others of its type", EditKind::Add);
+  add_edit_command(*group, dispatch, "remove", "One resource taken out: its reference, name and payload",
+                   EditKind::Remove);
+
   auto* sound = app.add_subcommand("sound", "Macintosh sounds");
   sound->require_subcommand(1);
   add_conversion(*sound, dispatch, "snd-to-wav", "Convert a 'snd ' resource (as extracted) to an 8-bit mono WAV",
-                 "Write the WAV file here", zarv_music_snd_to_wav, false, ".wav");
+                 "Write the WAV file here", convert::music_snd_to_wav, false, ".wav");
+  add_conversion_with(*sound, dispatch, "wav-to-snd",
+                      "Convert a PCM WAV (8 or 16 bits, mono or stereo, 1 to 65535 Hz) to a 'snd ' resource of 8-bit "
+                      "mono samples",
+                      "Write the 'snd ' resource here", wav_to_snd, false, ".snd", not_wav);
 }
 
 }  // namespace zarv::cli

@@ -9,6 +9,7 @@
 #include "cli_support.hpp"
 #include "convert/detect_save.hpp"
 #include "convert/edit_check.hpp"
+#include "convert/operations.hpp"
 #include "edit_check.hpp"
 
 namespace zarv::cli {
@@ -58,7 +59,7 @@ std::string info_table(const saves::SaveDump& d) {
 }
 
 Converted save_info(std::span<const std::uint8_t> bytes, bool json) {
-  if (json) return from_export(zarv_save_info_json(bytes.data(), bytes.size()));
+  if (json) return from_output(convert::save_info_json(bytes));
   auto detected = convert::detect_save(bytes);
   if (!detected) return tl::unexpected(std::move(detected.error()));
   // The sections travel along for the map sizes; they are not written.
@@ -82,17 +83,18 @@ void add_save_commands(CLI::App& app, Dispatch& dispatch) {
       "about. --json gives the summary document (variant, header, party, clocks, champions, timers)",
       "Write the table here", [json](std::span<const std::uint8_t> bytes) { return save_info(bytes, *json); }, true,
       ".info");
-  info->add_flag("--json", *json, "The summary JSON document (what zarv_save_info_json gives) instead of the table");
+  info->add_flag("--json", *json,
+                 "The summary JSON document (what the library's save_info_json gives) instead of the table");
   add_conversion(*group, dispatch, "to-json",
                  "Convert a savegame to its self-contained JSON document (edit it, then convert it back)",
-                 "Write the JSON here", zarv_save_to_json, true);
+                 "Write the JSON here", convert::save_to_json, true);
   add_checked_from_json(*group, dispatch,
                         "Convert a savegame JSON document back to the savegame file; an inconsistent document "
                         "(header counts its sections contradict, a champion or timer list its count contradicts, "
                         "the party off its map, hit points above their maximum, an edit the file would not keep) is "
                         "refused unless --force is given",
                         "Write the savegame here",
-                        {zarv_save_from_json, convert::save_from_json_checked, DocumentKind::Savegame});
+                        {convert::save_from_json, convert::save_from_json_checked, DocumentKind::Savegame});
 }
 
 }  // namespace zarv::cli
