@@ -134,7 +134,7 @@ ArchiveSheet extract_archive(const std::string& input, const std::string& displa
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    sheet.problem = "cannot create " + dir.string() + ": " + ec.message();
+    sheet.problem = "cannot create " + terminal_line(dir.string()) + ": " + ec.message();
     return sheet;
   }
   for (std::size_t k = 0; k < keys.size(); ++k) {

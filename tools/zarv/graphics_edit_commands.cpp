@@ -152,7 +152,7 @@ struct ReplaceArgs {
 int run_replace(const ReplaceArgs& args) {
   const auto key = parse_key(args.key);
   if (!key) {
-    report_error("image key '" + args.key + "' is not CLS1-CLS2-CLS4 with three numbers 0 to 255");
+    report_error("image key '" + terminal_line(args.key) + "' is not CLS1-CLS2-CLS4 with three numbers 0 to 255");
     return kExitUsage;
   }
   if (refuse_binary_on_terminal(args.output)) return kExitUsage;
@@ -415,11 +415,11 @@ int run_pack(const PackArgs& args) {
   }
   auto manifest = read_manifest({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (!manifest) {
-    report_error(manifest_path + ": " + manifest.error());
+    report_error(terminal_line(manifest_path) + ": " + manifest.error());
     return kExitFailed;
   }
   if (auto duplicate = duplicate_image(*manifest)) {
-    report_error(manifest_path + ": " + *duplicate);
+    report_error(terminal_line(manifest_path) + ": " + *duplicate);
     return kExitFailed;
   }
   const std::string archive_path = (dir / manifest->archive).string();

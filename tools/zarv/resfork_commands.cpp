@@ -114,8 +114,8 @@ struct ForkExtractArgs {
 int run_fork_extract(const ForkExtractArgs& args) {
   const auto type = type_code_argument(args.type);
   if (!type) {
-    report_error("a resource type has 1 to 4 characters (shorter ones are padded with spaces), not \"" + args.type +
-                 "\"");
+    report_error("a resource type has 1 to 4 characters (shorter ones are padded with spaces), not \"" +
+                 terminal_line(args.type) + "\"");
     return kExitUsage;
   }
   auto bytes = read_input(args.input);
@@ -255,7 +255,7 @@ int run_extract_all(const ExtractAllArgs& args) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    report_error("cannot create " + dir.string() + ": " + ec.message());
+    report_error("cannot create " + terminal_line(dir.string()) + ": " + ec.message());
     return kExitFailed;
   }
   std::size_t resources = 0;
@@ -327,7 +327,7 @@ int run_fork_edit(const ForkEditArgs& args, EditKind kind) {
   const mac::Resource* present = fork->find(*type, id);
   if (kind == EditKind::Add && present != nullptr) {
     report_error(name + ": the fork already has resource " + what + "; 'zarv resfork replace " + name + " " +
-                 args.type + " " + std::to_string(id) + " PAYLOAD' replaces its payload");
+                 terminal_line(args.type) + " " + std::to_string(id) + " PAYLOAD' replaces its payload");
     return kExitFailed;
   }
   if (kind != EditKind::Add && present == nullptr) {
