@@ -8,7 +8,7 @@
 namespace zarv::convert {
 namespace {
 
-std::string_view text_of(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+std::string_view map_text(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 }  // namespace
 
@@ -49,12 +49,12 @@ Output dungeon_tiled_object_types_xml(Bytes bytes) {
 }
 
 Output dungeon_from_tiled_json(Bytes text) {
-  ZARV_TRY(file, dungeon::tiled::import_map(text_of(text)));
+  ZARV_TRY(file, dungeon::tiled::import_map(map_text(text)));
   return std::move(file);
 }
 
 Output dungeon_tiled_problems(Bytes text) {
-  auto file = dungeon::tiled::import_map(text_of(text));
+  auto file = dungeon::tiled::import_map(map_text(text));
   codec::ByteBuffer out;
   json::Writer w(out);
   w.begin_array();

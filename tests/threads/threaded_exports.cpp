@@ -154,9 +154,12 @@ std::vector<Call> every_call() {
     zarv_buffer_free(b);
     return out;
   }();
-  for (const auto& [label, file] : {std::pair<std::string, Bytes>{"", midi}, {" cut", cut(midi, midi.size() - 5)}})
+  for (const auto& [label, bytes] : {std::pair<std::string, Bytes>{"", midi}, {" cut", cut(midi, midi.size() - 5)}}) {
+    // A copy to capture: clang 14 captures no structured binding.
+    const Bytes file = bytes;
     calls.push_back(
         {"zarv_music_smf_to_hmp" + label, [file] { return take(zarv_music_smf_to_hmp(file.data(), file.size(), 0)); }});
+  }
   add(calls, "zarv_music_mod_to_p41a", zarv_music_mod_to_p41a, zarv::samples::module_demo_protracker());
   const Bytes packed = zarv::samples::module_demo_packed();
   add(calls, "zarv_music_render_mod_wav", zarv_music_render_mod_wav, packed);
