@@ -8,20 +8,6 @@ namespace zarv::convert {
 
 namespace {
 
-// A type code as the resource list shows it: quoted, printable ASCII as it
-// is and every other byte as \xNN.
-std::string quoted_type(const std::array<std::uint8_t, 4>& type) {
-  std::string text = "'";
-  for (std::uint8_t b : type) {
-    if (b >= 0x20 && b < 0x7F && b != '\\' && b != '\'') {
-      text += static_cast<char>(b);
-    } else {
-      text += fmt::format("\\x{:02x}", b);
-    }
-  }
-  return text + "'";
-}
-
 bool same_but_case(const std::array<std::uint8_t, 4>& a, const std::array<std::uint8_t, 4>& b) {
   const auto lower = [](std::uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + 32) : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -53,15 +39,15 @@ std::string ImageRecordDamaged::detail() const {
 }
 
 std::string ResourceNotFound::detail() const {
-  const std::string wanted = fmt::format("no resource {} {}", quoted_type(type_code), id);
+  const std::string wanted = fmt::format("no resource {} {}", mac::quoted_type_code(type_code), id);
   if (!ids_of_type.empty())
-    return fmt::format("{}; the fork's {} resources have ids {}", wanted, quoted_type(type_code),
+    return fmt::format("{}; the fork's {} resources have ids {}", wanted, mac::quoted_type_code(type_code),
                        listed(ids_of_type, [](std::int16_t i) { return std::to_string(i); }));
   if (types_present.empty()) return wanted + "; the fork holds no resources";
-  std::string text = fmt::format("{}; the fork holds types {}", wanted, listed(types_present, quoted_type));
+  std::string text = fmt::format("{}; the fork holds types {}", wanted, listed(types_present, mac::quoted_type_code));
   for (const auto& type : types_present) {
     if (same_but_case(type, type_code))
-      text += fmt::format(" (types are case-sensitive: {} differs only in case)", quoted_type(type));
+      text += fmt::format(" (types are case-sensitive: {} differs only in case)", mac::quoted_type_code(type));
   }
   return text;
 }

@@ -3,9 +3,8 @@
 #include <fmt/format.h>
 
 namespace zarv::mac {
-namespace {
 
-std::string quoted(const std::array<std::uint8_t, 4>& type) {
+std::string quoted_type_code(const std::array<std::uint8_t, 4>& type) {
   std::string text = "'";
   for (std::uint8_t b : type) {
     if (b >= 0x20 && b < 0x7F && b != '\\' && b != '\'') {
@@ -17,13 +16,15 @@ std::string quoted(const std::array<std::uint8_t, 4>& type) {
   return text + "'";
 }
 
+namespace {
+
 struct Render {
   std::string operator()(const music::Error& e) const { return e.message(); }
   std::string operator()(const write_error::SharedPayload& e) const {
     return fmt::format(
         "resource {} {} shares its payload bytes with {} {}; changing one would change both, so the fork is left as "
         "it is",
-        quoted(e.type), e.id, quoted(e.other_type), e.other_id);
+        quoted_type_code(e.type), e.id, quoted_type_code(e.other_type), e.other_id);
   }
   std::string operator()(const write_error::FieldOverflow& e) const {
     return fmt::format("the written file would need {} of {}, more than the {} its field holds", e.what, e.value,

@@ -12,6 +12,11 @@
 #include "music/error.hpp"
 
 namespace zarv::mac {
+
+// A type code as messages show it: quoted, printable ASCII as it is and
+// every other byte (and a quote or backslash) as \xNN.
+std::string quoted_type_code(const std::array<std::uint8_t, 4>& type);
+
 namespace write_error {
 
 // The resource's payload bytes are also another resource's: replacing or

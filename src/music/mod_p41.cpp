@@ -29,11 +29,6 @@ constexpr std::size_t kTrackTableEntrySize = 8;
 constexpr std::uint8_t kFirstEmptyNote = 0x4A;
 constexpr std::uint8_t kCopyCommand = 0x80;
 
-// ProTracker periods of finetune 0, indexed by note (0 = no note, 1 = C-1).
-constexpr std::array<std::uint16_t, 37> kPeriods = {0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                                    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214,
-                                                    202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
 // A read that does not fit: the first byte it touches past the end is the
 // end itself, or the offset when the read starts beyond it.
 Error truncated(const codec::OutOfBounds& miss) {
@@ -94,7 +89,7 @@ Cell decode_note(Note note) {
   if ((effect == 0x5 || effect == 0x6 || effect == 0xA) && (parameter & 0x80) != 0)
     parameter = static_cast<std::uint8_t>(parameter << 4);
   if (effect == 0x8) command = static_cast<std::uint8_t>(command - 8);
-  const std::uint16_t period = kPeriods[b0 >> 1];
+  const std::uint16_t period = p41::kPeriods[b0 >> 1];
   return {static_cast<std::uint8_t>((b0 & 1) << 4 | period >> 8), static_cast<std::uint8_t>(period & 0xFF), command,
           parameter};
 }

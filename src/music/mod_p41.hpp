@@ -16,6 +16,12 @@ namespace zarv::music {
 
 namespace p41 {
 
+// ProTracker periods of finetune 0, indexed by note (0 = no note, 1 = C-1):
+// the packed form stores the note, the module its period.
+inline constexpr std::array<std::uint16_t, 37> kPeriods = {
+    0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+
 inline constexpr std::size_t kMaxPositions = 127;
 inline constexpr std::size_t kMaxSamples = 31;
 inline constexpr std::size_t kSampleHeaderSize = 16;

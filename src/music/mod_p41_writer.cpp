@@ -26,10 +26,6 @@ constexpr std::size_t kPackedHeaderSize = 20;
 constexpr std::size_t kTrackTableEntry = 8;
 constexpr std::size_t kMaxTrackOffset = 0xFFFF;
 
-constexpr std::array<std::uint16_t, 37> kPeriods = {0,   856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                                    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214,
-                                                    202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
 tl::unexpected<Error> refuse(std::string reason) { return tl::unexpected(Error(ModCannotPack{std::move(reason)})); }
 
 std::uint16_t be16(Bytes b, std::size_t at) { return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]); }
@@ -48,8 +44,8 @@ tl::expected<Cell, std::string> pack_cell(const Cell& cell) {
   const unsigned sample = (cell[0] & 0xF0) | cell[2] >> 4;
   const std::uint8_t effect = cell[2] & 0x0F;
   std::uint8_t parameter = cell[3];
-  const auto note = std::find(kPeriods.begin(), kPeriods.end(), period);
-  if (note == kPeriods.end()) return tl::unexpected(fmt::format("period {} is not one of its 36 notes", period));
+  const auto note = std::find(p41::kPeriods.begin(), p41::kPeriods.end(), period);
+  if (note == p41::kPeriods.end()) return tl::unexpected(fmt::format("period {} is not one of its 36 notes", period));
   if (sample > 31) return tl::unexpected(fmt::format("sample number {} is above 31", sample));
   // The packed form reads effect 8 as effect 0.
   if (effect == 0x8) return tl::unexpected(std::string("effect 8 has no packed form"));
@@ -60,7 +56,7 @@ tl::expected<Cell, std::string> pack_cell(const Cell& cell) {
           "effect {:X} with parameter 0x{:02x} (a slide both up and down) has no packed form", effect, parameter));
     parameter = static_cast<std::uint8_t>(0x80 | parameter >> 4);
   }
-  const auto index = static_cast<std::uint8_t>(note - kPeriods.begin());
+  const auto index = static_cast<std::uint8_t>(note - p41::kPeriods.begin());
   return Cell{static_cast<std::uint8_t>(unsigned{index} << 1 | sample >> 4),
               static_cast<std::uint8_t>((sample & 0x0F) << 4 | effect), parameter, 0};
 }
